@@ -1,0 +1,64 @@
+// Controls of the emulated device, for hosts, tools and tests. The item never
+// includes this header: everything here is emulation, not platform.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "windows.h"
+
+// ---- Device file system -------------------------------------------------------
+// The host folder that device paths map onto. Defaults to $CE_DEVICE_ROOT, else the
+// build's device folder. Set it before the first file or registry call.
+CEAPI void CeSetDeviceRoot(const char* hostFolder);
+CEEXPORT std::string CeDeviceRoot();
+// The host path for a device path (\Windows\x.clv), resolving letter case against
+// existing entries; empty when the path is not a valid device path.
+CEEXPORT std::string CeHostPath(const std::u16string& devicePath);
+
+// ---- Device clock --------------------------------------------------------------
+// Real: the host's local time and a monotonic tick count.
+// Fixed: GetLocalTime always answers the given time; ticks and Sleep stay real.
+// Manual: time stands still until CeClockAdvance moves it; Sleep returns once the
+// clock has been advanced far enough. The tick count starts at tickOrigin, so a
+// test can place the counter's wrap-around where it wants it.
+enum class CeClockMode { Real, Fixed, Manual };
+CEAPI void CeClockUseReal(void);
+CEAPI void CeClockUseFixed(const SYSTEMTIME* time);
+CEAPI void CeClockUseManual(const SYSTEMTIME* start, DWORD tickOrigin);
+// Device time that starts at the given time and runs in real time from now.
+CEAPI void CeClockUseRunningFrom(const SYSTEMTIME* start);
+CEEXPORT CeClockMode CeClockGetMode();
+// Manual mode: moves the clock on and wakes the sleepers whose time has come.
+CEAPI void CeClockAdvance(DWORD milliseconds);
+// Manual mode: waits (in real time, up to timeoutMs) until at least `count` threads
+// are blocked in Sleep. Returns whether they are.
+CEAPI BOOL CeClockWaitForSleepers(unsigned count, DWORD timeoutMs);
+// Manual mode: every Sleep request in order (its milliseconds), for tests of timing rules.
+CEEXPORT std::vector<DWORD> CeClockSleepLog();
+CEEXPORT void CeClockClearSleepLog();
+// Called (on the calling thread) at every GetLocalTime in manual mode, before the
+// time is read; lets a test make "work" take device time. Empty function to clear.
+CEEXPORT void CeClockSetLocalTimeHook(std::function<void()> hook);
+
+// ---- Modules -------------------------------------------------------------------
+// Registers code linked into the program as a module of the given device path, so
+// that GetModuleHandleW and GetModuleFileNameW answer for it as for a loaded one.
+CEAPI HMODULE CeRegisterStaticModule(LPCWSTR devicePath);
+CEAPI void CeUnregisterStaticModule(HMODULE module);
+// The device path that GetModuleFileNameW(NULL, ...) answers for this program.
+CEAPI void CeSetProgramPath(LPCWSTR devicePath);
+
+// ---- Fault injection -----------------------------------------------------------
+// Makes the next `count` calls of a platform function fail after `skip` calls
+// succeed, with the given last error. For tests of failure paths only.
+enum class CeFault { SetFilePointer, ReadFile, LocalAlloc, CreateDIBSection, CreateCompatibleDC };
+CEEXPORT void CeInjectFault(CeFault fault, unsigned skip, unsigned count, DWORD error);
+CEEXPORT void CeClearFaults();
+// Internal: true when the call should fail now (and the last error is then set).
+CEEXPORT bool CeFaultHit(CeFault fault);
+
+// ---- Strings ------------------------------------------------------------------
+CEEXPORT std::u16string CeUtf8ToUtf16(const std::string& text);
+CEEXPORT std::string CeUtf16ToUtf8(const std::u16string& text);

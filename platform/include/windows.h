@@ -1,0 +1,10 @@
+// The device platform's core library, as this project implements it (libcoredll.so).
+#pragma once
+
+#include "ce/types.h"
+#include "ce/winerror.h"
+#include "ce/kernel.h"
+#include "ce/files.h"
+#include "ce/modules.h"
+#include "ce/strings.h"
+#include "ce/registry.h"

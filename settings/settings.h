@@ -1,0 +1,31 @@
+// The item's three settings, stored in its key of the Today items list.
+#pragma once
+
+#include <windows.h>
+
+inline constexpr const WCHAR* kSettingsKeyPath = u"Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock";
+inline constexpr const WCHAR* kClockFileNameValue = u"ClockFileName";
+inline constexpr const WCHAR* kClockXPositionValue = u"ClockXPosition";
+inline constexpr const WCHAR* kShowSecondHandValue = u"ShowSecondHand";
+
+struct Settings {
+  // The clock file's name without folder and extension; always zero-terminated.
+  WCHAR ClockFileName[MAX_PATH];
+  // 0 centred; v > 0 left with a gap of v pixels; v < 0 right with a gap of -v.
+  // 1 and -1 stand for no margin.
+  LONG ClockXPosition;
+  // Non-zero shows the second hand.
+  DWORD ShowSecondHand;
+};
+
+// Registry stages reported in ItemError.detail when LoadSettings fails.
+enum SettingsStage : LONG {
+  kStageOpenKey = 0,
+  kStageClockFileName = 1,
+  kStageClockXPosition = 2,
+  kStageShowSecondHand = 3,
+};
+
+// Resets the load state, works out moduleFolder and reads the three settings.
+// A failure sets the red ItemError with the stage and the registry result.
+void LoadSettings();
