@@ -8,3 +8,4 @@
 #include "ce/modules.h"
 #include "ce/strings.h"
 #include "ce/registry.h"
+#include "ce/gdi.h"

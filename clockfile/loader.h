@@ -1,0 +1,25 @@
+// Loads the clock file named by the settings into the item's state.
+#pragma once
+
+#include <windows.h>
+
+#include "clockfile/clock_format.h"
+
+// The numbers a failed read raises; they become ItemError.detail.
+enum ReadFailureCode : LONG {
+  ShortRead = 1,
+  RecordSizeUnreadable = 2,
+  RecordTruncated = 3,
+  RecordInvalid = 4,
+  SeekFailed = 5,
+};
+
+// Raised by ReadExact and ReadImageRecord, caught once in LoadClockFile.
+struct ReadFailure {
+  ReadFailureCode code;
+};
+
+void LoadClockFile();
+void ReadExact(HANDLE file, void* destination, DWORD count);
+void ReadImageRecord(HANDLE file, ClockLayer* layer);
+DWORD DecodeImageRecord(const BYTE* record, ClockLayer* layer);
