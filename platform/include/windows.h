@@ -9,3 +9,4 @@
 #include "ce/strings.h"
 #include "ce/registry.h"
 #include "ce/gdi.h"
+#include "ce/user.h"

@@ -76,3 +76,112 @@ CEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage
 CEAPI HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
                                   const void* bits);
 CEAPI HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+
+// Blits. Raster operation SRCCOPY only.
+#define SRCCOPY 0x00CC0020u
+CEAPI BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
+                         DWORD rop);
+
+// Per-pixel alpha blending of a premultiplied 32-bit source.
+#define AC_SRC_OVER 0x00
+#define AC_SRC_ALPHA 0x01
+typedef struct _BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+} BLENDFUNCTION, *PBLENDFUNCTION;
+CEAPI BOOL WINAPI AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src,
+                             int srcX, int srcY, int srcWidth, int srcHeight, BLENDFUNCTION blend);
+
+// Brushes, fills and stock objects.
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define SYSTEM_FONT 13
+#define DEFAULT_GUI_FONT 17
+CEAPI HGDIOBJ WINAPI GetStockObject(int object);
+CEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+CEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+CEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
+CEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
+
+// Text.
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define CLR_INVALID 0xFFFFFFFFu
+CEAPI COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+CEAPI COLORREF WINAPI GetTextColor(HDC dc);
+CEAPI COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+CEAPI int WINAPI SetBkMode(HDC dc, int mode);
+CEAPI int WINAPI GetBkMode(HDC dc);
+
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_END_ELLIPSIS 0x00008000
+// Draws text in the DC's font: lines break at "\n" ("\r\n" counts once) and, with
+// DT_WORDBREAK, between words where a line would pass the rectangle's right edge.
+CEAPI int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define FW_BOLD 700
+typedef struct tagLOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *PLOGFONTW, *LPLOGFONTW;
+CEAPI HFONT WINAPI CreateFontIndirectW(const LOGFONTW* font);
+
+typedef struct tagTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICW, *LPTEXTMETRICW;
+CEAPI BOOL WINAPI GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics);
+CEAPI BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
