@@ -1,8 +1,24 @@
-// The module's definition: its entry point, exports by ordinal and resources.
+// The module's definition: the entry point, the exports by ordinal the Today host
+// looks up, and the resources.
 #include <cemodule.h>
+#include <todaycmn.h>
 
 #include "item/item_entry.h"
 
+namespace {
+
+// Through the generic function pointer type, the way an export table holds any entry point.
+template <typename Function>
+FARPROC ExportAddress(Function* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+const CE_EXPORT kExports[] = {
+    {TODAY_ORDINAL_INITIALIZE, "InitializeCustomItem", ExportAddress(&InitializeCustomItem)},
+};
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) const CE_MODULE_DEFINITION CeModuleDefinition = {
-    DllMain, nullptr, 0, nullptr, 0,
+    DllMain, kExports, sizeof(kExports) / sizeof(kExports[0]), nullptr, 0,
 };
