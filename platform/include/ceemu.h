@@ -23,23 +23,33 @@ CEEXPORT std::string CeHostPath(const std::u16string& devicePath);
 // Manual: time stands still until CeClockAdvance moves it; Sleep returns once the
 // clock has been advanced far enough. The tick count starts at tickOrigin, so a
 // test can place the counter's wrap-around where it wants it.
-enum class CeClockMode { Real, Fixed, Manual };
+// RunningFrom: GetLocalTime starts at the given time and runs on in real time;
+// ticks and Sleep stay real.
+// Switching modes wakes every Sleep, which then sleeps what is left of it under
+// the new mode. Waits on handles always run in real time. The setters refuse a
+// time that is not a valid date and time (FALSE, ERROR_INVALID_PARAMETER) and
+// leave the clock as it was; the day of the week is worked out, never taken.
+enum class CeClockMode { Real, Fixed, Manual, RunningFrom };
 CEAPI void CeClockUseReal(void);
-CEAPI void CeClockUseFixed(const SYSTEMTIME* time);
-CEAPI void CeClockUseManual(const SYSTEMTIME* start, DWORD tickOrigin);
+CEAPI BOOL CeClockUseFixed(const SYSTEMTIME* time);
+CEAPI BOOL CeClockUseManual(const SYSTEMTIME* start, DWORD tickOrigin);
 // Device time that starts at the given time and runs in real time from now.
-CEAPI void CeClockUseRunningFrom(const SYSTEMTIME* start);
+CEAPI BOOL CeClockUseRunningFrom(const SYSTEMTIME* start);
 CEEXPORT CeClockMode CeClockGetMode();
 // Manual mode: moves the clock on and wakes the sleepers whose time has come.
+// Ignored in the other modes.
 CEAPI void CeClockAdvance(DWORD milliseconds);
-// Manual mode: waits (in real time, up to timeoutMs) until at least `count` threads
-// are blocked in Sleep. Returns whether they are.
+// Waits (in real time, up to timeoutMs; INFINITE for no limit) until at least
+// `count` threads are blocked in Sleep under the current mode; a manual sleep
+// counts only while the clock has not reached its end. Returns whether they are.
 CEAPI BOOL CeClockWaitForSleepers(unsigned count, DWORD timeoutMs);
-// Manual mode: every Sleep request in order (its milliseconds), for tests of timing rules.
+// Manual mode: every Sleep request in order (its milliseconds, 0 included), for
+// tests of timing rules. Kept across mode changes until cleared.
 CEEXPORT std::vector<DWORD> CeClockSleepLog();
 CEEXPORT void CeClockClearSleepLog();
 // Called (on the calling thread) at every GetLocalTime in manual mode, before the
 // time is read; lets a test make "work" take device time. Empty function to clear.
+// A GetLocalTime inside the hook does not run it again.
 CEEXPORT void CeClockSetLocalTimeHook(std::function<void()> hook);
 
 // ---- Modules -------------------------------------------------------------------

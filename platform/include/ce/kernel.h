@@ -41,6 +41,7 @@ CEAPI DWORD WINAPI GetCurrentProcessId(void);
 CEAPI HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initialCount,
                                      LONG maximumCount, LPCWSTR name);
 CEAPI BOOL WINAPI ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount);
+// The timeout runs in real time, whatever the device clock does.
 CEAPI DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
 
 // Critical sections: a lock for the threads of one process.
