@@ -14,7 +14,9 @@
 CEAPI void CeSetDeviceRoot(const char* hostFolder);
 CEEXPORT std::string CeDeviceRoot();
 // The host path for a device path (\Windows\x.clv), resolving letter case against
-// existing entries; empty when the path is not a valid device path.
+// existing entries; empty when the path is not a valid device path. Components
+// that do not exist keep the spelling given. A path without a leading backslash
+// is read from the root too (the device has no current folder).
 CEEXPORT std::string CeHostPath(const std::u16string& devicePath);
 
 // ---- Device clock --------------------------------------------------------------
@@ -55,10 +57,20 @@ CEEXPORT void CeClockSetLocalTimeHook(std::function<void()> hook);
 // ---- Modules -------------------------------------------------------------------
 // Registers code linked into the program as a module of the given device path, so
 // that GetModuleHandleW and GetModuleFileNameW answer for it as for a loaded one.
+// Such code has no entry point calls; FreeLibrary leaves it registered. Each
+// registration of a path counts, and is undone by one CeUnregisterStaticModule.
 CEAPI HMODULE CeRegisterStaticModule(LPCWSTR devicePath);
+// The same, with the exports and resources of a module definition (cemodule.h),
+// for GetProcAddressW and FindResourceW; its entry point is not called.
+struct CE_MODULE_DEFINITION;
+CEAPI HMODULE CeRegisterStaticModuleWithDefinition(LPCWSTR devicePath, const CE_MODULE_DEFINITION* definition);
 CEAPI void CeUnregisterStaticModule(HMODULE module);
-// The device path that GetModuleFileNameW(NULL, ...) answers for this program.
+// The device path that GetModuleFileNameW(NULL, ...) answers for this program;
+// \Windows\<program name>.exe until set, and again after a null path.
 CEAPI void CeSetProgramPath(LPCWSTR devicePath);
+// Why the last LoadLibraryW on this thread failed, in the host's words (the
+// dynamic loader's message, a missing CeModuleDefinition, ...); empty after a success.
+CEEXPORT std::string CeLastLoadFailure();
 
 // ---- Fault injection -----------------------------------------------------------
 // Makes the next `count` calls of a platform function fail after `skip` calls

@@ -7,21 +7,25 @@
 #include "windows.h"
 
 struct CE_EXPORT {
-  WORD ordinal;
-  const char* name;  // for diagnostics only; lookups are by ordinal
-  FARPROC address;
+  WORD ordinal;      // 1-65535, each at most once in a module
+  const char* name;  // may be null; GetProcAddressW compares it exactly
+  FARPROC address;   // never null
 };
 
+// Names are compared without regard to case; "#500" is the same as MAKEINTRESOURCEW(500).
 struct CE_RESOURCE {
-  LPCWSTR type;  // MAKEINTRESOURCEW(n) or a name
-  LPCWSTR name;  // MAKEINTRESOURCEW(n) or a name
+  LPCWSTR type;  // MAKEINTRESOURCEW(n) or a name; never null
+  LPCWSTR name;  // MAKEINTRESOURCEW(n) or a name; never null
   WORD language;
-  const void* data;
+  const void* data;  // null only when size is 0
   DWORD size;
 };
 
+// A module whose definition breaks these rules (a count without its table, an
+// export without an address, a resource without its data) fails to load with
+// ERROR_BAD_EXE_FORMAT.
 struct CE_MODULE_DEFINITION {
-  PDLLMAIN entry;
+  PDLLMAIN entry;  // may be null: the module then gets no attach or detach calls
   const CE_EXPORT* exports;
   DWORD exportCount;
   const CE_RESOURCE* resources;
