@@ -26,6 +26,14 @@ enum SettingsStage : LONG {
   kStageShowSecondHand = 3,
 };
 
+struct ItemError;
+
 // Resets the load state, works out moduleFolder and reads the three settings.
 // A failure sets the red ItemError with the stage and the registry result.
 void LoadSettings();
+
+// The two halves of LoadSettings without its resets, for a reader that must leave
+// a loaded clock alone: the module's folder with its trailing backslash (MAX_PATH
+// characters), and the three values read into settings, a failure recorded in error.
+void FindModuleFolder(WCHAR* folder);
+void ReadStoredSettings(Settings* settings, ItemError* error);

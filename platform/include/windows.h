@@ -12,3 +12,4 @@
 #include "ce/registry.h"
 #include "ce/gdi.h"
 #include "ce/user.h"
+#include "ce/dialogs.h"
