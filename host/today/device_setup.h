@@ -1,0 +1,22 @@
+// Lays out the emulated device for a newcomer: the item's module and the sample
+// clocks in \Windows\, the wallpaper, and the Today item's registry key with the
+// host's values and the item's three settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr const char16_t* kClockItemName = u"Orvane Velmora Clock";
+inline constexpr const char16_t* kClockItemModule = u"\\Windows\\zentick.dll";
+inline constexpr const char16_t* kDefaultClockFile = u"Classic";
+
+struct DeviceSetupReport {
+  std::vector<std::string> written;  // what was put in place, in words
+  std::string error;                 // empty on success
+};
+
+// reset false: adds only what is missing, so nothing a user set is overwritten.
+// reset true: the device's registry and wallpaper are laid out afresh.
+// buildDeviceRoot: where the build put the module and the sample clocks; they are
+// copied from there when the device root is another folder.
+DeviceSetupReport SetUpDevice(bool reset, const std::string& buildDeviceRoot);

@@ -1,0 +1,106 @@
+#include "today/live_window.h"
+
+#include <SDL.h>
+#include <ceemu.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "today/message_pump.h"
+#include "today/wallpaper.h"
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) return false;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+namespace {
+
+struct SdlSession {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  ~SdlSession() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+void Present(SdlSession& session, int scale) {
+  CeScreenImage screen = CeCaptureScreen();
+  if (screen.width != session.textureWidth || screen.height != session.textureHeight) {
+    if (session.texture) SDL_DestroyTexture(session.texture);
+    session.texture = SDL_CreateTexture(session.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                        screen.width, screen.height);
+    session.textureWidth = screen.width;
+    session.textureHeight = screen.height;
+    SDL_SetWindowSize(session.window, screen.width * scale, screen.height * scale);
+  }
+  SDL_UpdateTexture(session.texture, nullptr, screen.pixels.data(), screen.width * 2);
+  SDL_RenderClear(session.renderer);
+  SDL_RenderCopy(session.renderer, session.texture, nullptr, nullptr);
+  SDL_RenderPresent(session.renderer);
+}
+
+}  // namespace
+
+std::string RunLiveWindow(int scale, const LiveWindowKeys& keys) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a display: ") + SDL_GetError();
+  SdlSession session;
+  session.window = SDL_CreateWindow("Today - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    240 * scale, 320 * scale, SDL_WINDOW_SHOWN);
+  if (session.window == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
+  session.renderer = SDL_CreateRenderer(session.window, -1, 0);
+  if (session.renderer == nullptr) return std::string("cannot draw into the window: ") + SDL_GetError();
+
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_QUIT:
+          return "";
+        case SDL_KEYDOWN:
+          switch (event.key.keysym.sym) {
+            case SDLK_ESCAPE:
+            case SDLK_q:
+              return "";
+            case SDLK_r:
+              if (keys.reload) keys.reload();
+              break;
+            case SDLK_l:
+              if (keys.rotate) keys.rotate();
+              break;
+            case SDLK_o:
+              if (keys.otherProgram) keys.otherProgram();
+              break;
+            case SDLK_s:
+              if (keys.options) keys.options();
+              break;
+            default:
+              break;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          CeStylusDown(event.button.x / scale, event.button.y / scale);
+          break;
+        case SDL_MOUSEBUTTONUP:
+          CeStylusUp(event.button.x / scale, event.button.y / scale);
+          if (keys.tap) keys.tap(event.button.x / scale, event.button.y / scale);
+          break;
+        default:
+          break;
+      }
+    }
+    if (!PumpUntilIdle()) return "";
+    Present(session, scale);
+    SDL_Delay(30);
+  }
+}

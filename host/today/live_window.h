@@ -1,0 +1,20 @@
+// The device screen in a live SDL2 window, scaled up, with the mouse as the stylus.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct LiveWindowKeys {
+  std::function<void()> reload;        // R: re-initialise the items
+  std::function<void()> rotate;        // L: turn the screen
+  std::function<void()> otherProgram;  // O: another window to the front, and back
+  std::function<void()> options;       // S: the options of the first item
+  std::function<void(int x, int y)> tap;  // a tap (click) at a screen point
+};
+
+// True when a display can be opened.
+bool DisplayAvailable();
+
+// Runs until the window is closed or Escape/Q is pressed. Each frame the device's
+// user-interface thread runs, then the screen is shown. Returns an error or "".
+std::string RunLiveWindow(int scale, const LiveWindowKeys& keys);

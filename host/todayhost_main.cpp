@@ -1,0 +1,189 @@
+// todayhost: the Today screen of the emulated device. Loads the Today items from the
+// device registry and shows them over the wallpaper, live in a window or as a
+// snapshot picture.
+#include <CLI/CLI.hpp>
+#include <ceemu.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "today/device_setup.h"
+#include "today/live_window.h"
+#include "today/message_pump.h"
+#include "today/snapshot.h"
+#include "today/today_screen.h"
+
+namespace {
+
+struct HostOptions {
+  std::string deviceRoot;
+  std::string time;
+  std::string start;
+  std::string screen = "240x320";
+  bool landscape = false;
+  std::string wallpaper;
+  std::string snapshot;
+  unsigned after = 0;
+  bool window = false;
+  bool json = false;
+  bool resetDevice = false;
+  bool seedDevice = false;
+  int scale = 2;
+};
+
+std::optional<SYSTEMTIME> ParseClockTime(const std::string& text) {
+  std::smatch match;
+  static const std::regex pattern(R"((\d{1,2}):(\d{2}):(\d{2}))");
+  if (!std::regex_match(text, match, pattern)) return std::nullopt;
+  int hour = std::stoi(match[1]), minute = std::stoi(match[2]), second = std::stoi(match[3]);
+  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  SYSTEMTIME time;
+  GetLocalTime(&time);  // today's date on the host; the time of day as asked
+  time.wHour = static_cast<WORD>(hour);
+  time.wMinute = static_cast<WORD>(minute);
+  time.wSecond = static_cast<WORD>(second);
+  time.wMilliseconds = 0;
+  return time;
+}
+
+void PrintItemsJson(const TodayScreen& screen) {
+  nlohmann::json items = nlohmann::json::array();
+  for (const HostedItem& item : screen.items()) {
+    nlohmann::json entry = {{"name", CeUtf16ToUtf8(item.entry.name)},
+                            {"dll", CeUtf16ToUtf8(item.entry.dllPath)},
+                            {"cyp", item.listItem.cyp},
+                            {"window", item.window != nullptr}};
+    if (item.window != nullptr) {
+      RECT frame;
+      GetWindowRect(item.window, &frame);
+      entry["rect"] = {{"left", frame.left}, {"top", frame.top}, {"right", frame.right}, {"bottom", frame.bottom}};
+    }
+    if (!item.problem.empty()) entry["problem"] = item.problem;
+    items.push_back(entry);
+  }
+  std::cout << nlohmann::json{{"items", items}}.dump(2) << "\n";
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "todayhost: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  CLI::App app{"The Today screen of the emulated device: shows the Today items of the device registry over the "
+               "wallpaper, live in a window or as a snapshot."};
+  app.add_option("--device-root", options.deviceRoot, "Folder of the emulated device (default: $CE_DEVICE_ROOT, "
+                                                       "else the build's device)");
+  auto* timeOption = app.add_option("--time", options.time, "Fixed device time HH:MM:SS");
+  app.add_option("--start", options.start, "Device time starts at HH:MM:SS and runs")->excludes(timeOption);
+  app.add_option("--screen", options.screen, "Screen size")->check(CLI::IsMember({"240x320", "480x640"}));
+  app.add_flag("--landscape", options.landscape, "Turn the screen to landscape");
+  app.add_option("--wallpaper", options.wallpaper, "A PNG picture as the wallpaper")->check(CLI::ExistingFile);
+  app.add_option("--snapshot", options.snapshot, "Write what the screen shows, once the items have painted, to a PNG");
+  app.add_option("--after", options.after, "With --snapshot: let this many seconds of device time pass first");
+  app.add_flag("--window", options.window, "Show the screen live in a window (keys: R reload, L rotate, "
+                                           "O another program, S options, Q quit)");
+  app.add_option("--scale", options.scale, "With --window: pixels per device pixel")->check(CLI::Range(1, 6));
+  app.add_flag("--json", options.json, "Print each item's name, window rectangle and height");
+  app.add_flag("--reset-device", options.resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
+                                                       "module and sample clocks");
+  app.add_flag("--seed-device", options.seedDevice, "Add what a new device lacks, changing nothing that is set");
+  CLI11_PARSE(app, argc, argv);
+
+  if (!options.deviceRoot.empty()) CeSetDeviceRoot(options.deviceRoot.c_str());
+  CeSetProgramPath(u"\\Windows\\todayhost.exe");
+
+  if (options.resetDevice || options.seedDevice) {
+    DeviceSetupReport report = SetUpDevice(options.resetDevice, CE_BUILD_DEVICE_ROOT);
+    if (!report.error.empty()) return Fail(report.error);
+    if (options.resetDevice)
+      for (const std::string& line : report.written) std::printf("wrote %s\n", line.c_str());
+    bool nothingElse = options.snapshot.empty() && !options.window && !options.json;
+    if (nothingElse) return 0;
+  }
+
+  bool large = options.screen == "480x640";
+  CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
+  CeSetScreenLandscape(options.landscape);
+
+  std::optional<SYSTEMTIME> fixed, start;
+  if (!options.time.empty() && !(fixed = ParseClockTime(options.time)))
+    return Fail("--time wants HH:MM:SS, not '" + options.time + "'");
+  if (!options.start.empty() && !(start = ParseClockTime(options.start)))
+    return Fail("--start wants HH:MM:SS, not '" + options.start + "'");
+
+  bool snapshot = !options.snapshot.empty();
+  if (options.after > 0 && !snapshot) return Fail("--after goes with --snapshot");
+  bool live = options.window || (!snapshot && !options.json && DisplayAvailable());
+  if (live && !DisplayAvailable())
+    return Fail("no display to open a window on; use --snapshot OUT.png for a picture of the screen");
+  if (!live && !snapshot && !options.json) {
+    std::fprintf(stderr,
+                 "todayhost: no display here. For a picture of the screen run\n"
+                 "  todayhost --snapshot today.png\n"
+                 "or run under a virtual display: xvfb-run todayhost --window\n");
+    return 2;
+  }
+
+  // Snapshots run on a manual clock, so that "--after" seconds pass at once and the
+  // picture is the same every time; live windows follow the asked clock.
+  if (snapshot || !live) {
+    SYSTEMTIME begin;
+    if (fixed) begin = *fixed;
+    else if (start) begin = *start;
+    else GetLocalTime(&begin);
+    CeClockUseManual(&begin, 0x10000);
+  } else if (fixed) {
+    CeClockUseFixed(&*fixed);
+  } else if (start) {
+    CeClockUseRunningFrom(&*start);
+  }
+
+  TodayScreen screen;
+  std::string error;
+  if (!screen.Create(options.wallpaper, &error)) return Fail(error);
+  screen.LoadItems();
+  PumpUntilIdle();
+  for (const HostedItem& item : screen.items())
+    if (!item.problem.empty())
+      std::fprintf(stderr, "todayhost: item %s: %s\n", CeUtf16ToUtf8(item.entry.name).c_str(), item.problem.c_str());
+
+  if (!live) {
+    unsigned tickThreads = 0;
+    for (const HostedItem& item : screen.items())
+      if (item.window != nullptr) ++tickThreads;
+    AdvanceDeviceSeconds(options.after, tickThreads);
+    PumpUntilIdle();
+    if (options.json) PrintItemsJson(screen);
+    if (snapshot) {
+      std::string problem = WriteScreenSnapshot(options.snapshot);
+      if (!problem.empty()) return Fail(problem);
+      if (!options.json) std::printf("%s\n", options.snapshot.c_str());
+    }
+    return 0;
+  }
+
+  if (options.json) PrintItemsJson(screen);
+  OtherProgram other;
+  LiveWindowKeys keys;
+  keys.reload = [&] { screen.ReinitializeAll(); };
+  keys.rotate = [&] {
+    CeSetScreenLandscape(!CeScreenIsLandscape());
+    screen.ScreenChanged();
+    if (other.inFront()) other.BringToFront();
+  };
+  keys.otherProgram = [&] {
+    if (other.inFront()) other.SendBack(screen.window());
+    else other.BringToFront();
+  };
+  std::string problem = RunLiveWindow(options.scale, keys);
+  if (!problem.empty()) return Fail(problem);
+  return 0;
+}
