@@ -1,0 +1,79 @@
+// Fixed-point units of the rotated blit, and the conversions into them.
+//
+// Pixel-centre convention. Source positions are in millionths of a pixel along the
+// source's columns (u) and memory rows (v). Source pixel i covers
+// [i * 1,000,000, (i + 1) * 1,000,000) and its value sits at its centre,
+// i * 1,000,000 + 500,000. A destination pixel is sampled at its own whole
+// coordinates, so with whole-number pivots at angle 0 it falls halfway between
+// four source centres.
+//
+// Filter weights are in ten-thousandths: 10,000 is the whole of one pixel.
+//
+// All arithmetic is signed 32-bit with divisions truncating toward zero, except
+// where a floor is named. Sums that the device computes in 32-bit registers wrap
+// there; they wrap here too (instead of being undefined), which matters only for
+// positions far outside every picture.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace render {
+
+inline constexpr int32_t kMicropixelsPerPixel = 1000000;
+inline constexpr int32_t kMicropixelsHalfPixel = 500000;
+inline constexpr int32_t kWeightOne = 10000;
+inline constexpr int32_t kWeightHalf = 5000;
+// One ten-thousandth of a pixel is 100 millionths.
+inline constexpr int32_t kMicropixelsPerWeightUnit = 100;
+
+// Double to signed 32-bit, truncating toward zero. Values beyond the range
+// saturate and NaN gives 0, so that no input is undefined behaviour.
+inline int32_t TruncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+inline int32_t TruncateToInt32(float value) { return TruncateToInt32(static_cast<double>(value)); }
+
+// Two's-complement 32-bit sums and differences.
+inline int32_t WrappingAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrappingSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// A position in pixels (a double already in its final rounding) in millionths of
+// a pixel: int(pixels x 1,000,000).
+inline int32_t MicropixelsFromPixels(double pixels) {
+  return TruncateToInt32(pixels * static_cast<double>(kMicropixelsPerPixel));
+}
+
+// floor(a / b) for b > 0.
+inline int32_t FloorDivide(int32_t a, int32_t b) {
+  int32_t quotient = a / b;
+  if ((a % b) != 0 && a < 0) --quotient;
+  return quotient;
+}
+
+// The index of the source pixel whose centre is at or before the position:
+// floor((position - 500,000) / 1,000,000), the lower of the two neighbours.
+// Positions are those that passed the blit's bounds test (at least -1,000,000).
+inline int32_t CentreIndexAtOrBefore(int32_t micropixels) {
+  return FloorDivide(micropixels - kMicropixelsHalfPixel, kMicropixelsPerPixel);
+}
+
+// The position's offset from the centre of pixel `index`, in ten-thousandths:
+// (position - 499,950) / 100 - index x 10,000. The 50 millionths added before the
+// truncating division round to the nearest unit for positive positions.
+inline int32_t OffsetFromCentreInWeightUnits(int32_t micropixels, int32_t index) {
+  return (micropixels - (kMicropixelsHalfPixel - kMicropixelsPerWeightUnit / 2)) / kMicropixelsPerWeightUnit -
+         index * kWeightOne;
+}
+
+// The product of two weights, back in ten-thousandths: (a x b + 5,000) / 10,000.
+inline int32_t MultiplyWeights(int32_t a, int32_t b) { return (a * b + kWeightHalf) / kWeightOne; }
+
+}  // namespace render
