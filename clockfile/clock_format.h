@@ -32,6 +32,10 @@ inline constexpr DWORD kImageFlagsOffset = 16;
 inline constexpr DWORD kImageSpareOffset = 20;
 inline constexpr DWORD kImageWidthOffset = 24;
 inline constexpr DWORD kImageHeightOffset = 28;
+// The largest side of a layer image or a layer buffer. The rotated blit keeps
+// positions in millionths of a pixel in 32 bits, so 2147 is the most it can address;
+// the limit also bounds every allocation a clock file can ask for (18 MB a surface).
+inline constexpr INT kMaxSurfaceSide = 2147;
 // Only bit 0 of a record's flags is carried into its layer.
 inline constexpr DWORD kLayerFlagMask = 0x1;
 

@@ -22,4 +22,6 @@ struct ReadFailure {
 void LoadClockFile();
 void ReadExact(HANDLE file, void* destination, DWORD count);
 void ReadImageRecord(HANDLE file, ClockLayer* layer);
-DWORD DecodeImageRecord(const BYTE* record, ClockLayer* layer);
+// record holds recordSize bytes: the 32-byte header and the data it was read with.
+// Returns the bytes of pixel data produced, 0 when the record is refused.
+DWORD DecodeImageRecord(const BYTE* record, DWORD recordSize, ClockLayer* layer);
