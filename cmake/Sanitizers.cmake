@@ -11,3 +11,11 @@ if(_san)
   add_compile_options(${_san})
   add_link_options(${_san})
 endif()
+# clang links its sanitizer runtimes statically into executables only, so the
+# platform library (linked with --no-undefined) could not resolve them: use the
+# shared runtime everywhere, and find it at run time.
+if(_san AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                  OUTPUT_VARIABLE _san_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  add_link_options(-shared-libsan "LINKER:-rpath,${_san_runtime_dir}")
+endif()
