@@ -19,4 +19,4 @@ work="$build/fuzz-work"
 mkdir -p "$work/corpus"
 cd "$work"
 exec "$build/bin/clock_loader_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$work/corpus" "$repo/fuzz/corpus"
+  -print_final_stats=1 -dict="$repo/fuzz/clockfile.dict" "$work/corpus" "$repo/fuzz/corpus"
