@@ -1,0 +1,106 @@
+// The device screen: its size, turning it, and capturing what it shows.
+#include <ceemu.h>
+#include <gtest/gtest.h>
+
+#include "gdi/fake_geometry.h"
+#include "gdi/gdi_test_util.h"
+
+using namespace gditest;
+
+namespace {
+
+using Screen = ScreenTest;
+
+TEST_F(Screen, StartsAs240By320PortraitAndBlack) {
+  CeScreenImage image = CeCaptureScreen();
+  EXPECT_EQ(image.width, 240);
+  EXPECT_EQ(image.height, 320);
+  ASSERT_EQ(image.pixels.size(), 240u * 320u);
+  for (uint16_t p : image.pixels) ASSERT_EQ(p, 0u);
+  EXPECT_FALSE(CeScreenIsLandscape());
+}
+
+// Turning to landscape swaps width and height and clears what was shown; turning
+// to the orientation it already has changes nothing, the picture included.
+TEST_F(Screen, LandscapeSwapsTheSidesAndClears) {
+  HDC dc = FullScreenDc();
+  ASSERT_EQ(SetPixel(dc, 3, 4, RGB(255, 255, 255)), RGB(255, 255, 255));
+
+  CeSetScreenLandscape(FALSE);  // already portrait
+  EXPECT_EQ(ScreenPixel(CeCaptureScreen(), 3, 4), 0xFFFFu);
+
+  CeSetScreenLandscape(TRUE);
+  EXPECT_TRUE(CeScreenIsLandscape());
+  CeScreenImage wide = CeCaptureScreen();
+  EXPECT_EQ(wide.width, 320);
+  EXPECT_EQ(wide.height, 240);
+  EXPECT_EQ(ScreenPixel(wide, 3, 4), 0u);
+
+  ASSERT_EQ(SetPixel(dc, 300, 5, RGB(255, 0, 0)), RGB(255, 0, 0));
+  CeSetScreenLandscape(TRUE);  // already landscape
+  EXPECT_EQ(ScreenPixel(CeCaptureScreen(), 300, 5), 0xF800u);
+
+  CeSetScreenLandscape(FALSE);
+  CeScreenImage tall = CeCaptureScreen();
+  EXPECT_EQ(tall.width, 240);
+  EXPECT_EQ(tall.height, 320);
+  EXPECT_FALSE(CeScreenIsLandscape());
+}
+
+TEST_F(Screen, SetScreenSizeTakesAnyReasonableSize) {
+  const struct {
+    int width, height;
+    bool landscape;
+  } cases[] = {{480, 640, false}, {640, 480, true}, {320, 320, false}, {1, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    CeSetScreenSize(c.width, c.height);
+    CeScreenImage image = CeCaptureScreen();
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.pixels.size(), static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    EXPECT_EQ(CeScreenIsLandscape(), c.landscape ? TRUE : FALSE);
+  }
+}
+
+// A size that is not positive or that no screen has is refused with
+// ERROR_INVALID_PARAMETER and the screen stays as it was.
+TEST_F(Screen, RefusesSizesNoScreenHas) {
+  const struct {
+    int width, height;
+  } cases[] = {{0, 320}, {240, 0}, {-240, 320}, {240, -1}, {5000, 320}, {240, 100000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    SetLastError(kSentinelError);
+    CeSetScreenSize(c.width, c.height);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    CeScreenImage image = CeCaptureScreen();
+    EXPECT_EQ(image.width, 240);
+    EXPECT_EQ(image.height, 320);
+  }
+}
+
+// A capture lists rows from the top, each row from the left, in 5-6-5.
+TEST_F(Screen, CaptureListsRowsTopToBottom) {
+  HDC dc = FullScreenDc();
+  const struct {
+    int x, y;
+    COLORREF color;
+    uint16_t expected;
+  } cases[] = {
+      {0, 0, RGB(255, 0, 0), 0xF800},      {239, 0, RGB(0, 255, 0), 0x07E0},
+      {0, 319, RGB(0, 0, 255), 0x001F},    {239, 319, RGB(255, 255, 255), 0xFFFF},
+      {120, 160, RGB(8, 4, 8), 0x0821},
+  };
+  for (const auto& c : cases) SetPixel(dc, c.x, c.y, c.color);
+  CeScreenImage image = CeCaptureScreen();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(ScreenPixel(image, c.x, c.y), c.expected);
+  }
+  // The capture is a copy: drawing afterwards does not change it.
+  SetPixel(dc, 0, 0, RGB(0, 0, 0));
+  EXPECT_EQ(ScreenPixel(image, 0, 0), 0xF800u);
+}
+
+}  // namespace
