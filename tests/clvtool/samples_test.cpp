@@ -1,0 +1,177 @@
+// The sample clocks, from our own drawing code through build, check and render, and
+// extract then build giving a clock that renders byte for byte the same.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+
+#include "clockfile/clock_format.h"
+#include "clvtool_test_support.h"
+#include "common/png_io.h"
+
+namespace {
+
+using clvtest::RunClvtool;
+using clvtest::TempFolder;
+
+const char* const kSamples[] = {"Meridian", "Nocturne", "Atelier"};
+
+nlohmann::json Check(const std::string& clock) {
+  clvtest::ToolResult result = RunClvtool({"check", clock, "--json"});
+  EXPECT_EQ(result.status, 0) << clock << ": " << result.err;
+  return nlohmann::json::parse(result.out);
+}
+
+class Samples : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    clvtest::ToolResult drawn = clvtest::RunProgram("clvsamples", {folder_->path()});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    for (const char* name : kSamples) {
+      clvtest::ToolResult built = RunClvtool({"build", "--quiet", *folder_ / (std::string(name) + "/manifest.json"),
+                                              "-o", *folder_ / (std::string(name) + ".clv")});
+      ASSERT_EQ(built.status, 0) << name << ": " << built.err;
+      // The samples are drawn to build without a single warning.
+      EXPECT_EQ(built.err, "") << name;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static std::string Clock(const char* name) { return *folder_ / (std::string(name) + ".clv"); }
+  static TempFolder* folder_;
+};
+
+TempFolder* Samples::folder_ = nullptr;
+
+// Each sample loads with the item's loader and renders at its size, with something
+// opaque to see and, when it has a seconds pass, something in the seconds buffer.
+TEST_F(Samples, LoadAndRender) {
+  for (const char* name : kSamples) {
+    nlohmann::json report = Check(Clock(name));
+    ASSERT_TRUE(report["ok"].get<bool>()) << name;
+    TempFolder out;
+    clvtest::ToolResult rendered = RunClvtool(
+        {"render", Clock(name), "--time", "10:10:30", "-o", out / "c.png", "--buffers", out / "raw"});
+    ASSERT_EQ(rendered.status, 0) << name << ": " << rendered.err;
+    PngReadResult png = ReadPngFile(out / "c.png", 4000);
+    ASSERT_TRUE(png.ok) << name;
+    EXPECT_EQ(png.image.width, report["width"].get<int>()) << name;
+    EXPECT_EQ(png.image.height, report["height"].get<int>()) << name;
+    size_t opaque = 0;
+    for (size_t i = 3; i < png.image.rgba.size(); i += 4) opaque += png.image.rgba[i] == 255;
+    EXPECT_GT(opaque, png.image.rgba.size() / 4 / 2) << name << ": a dial covers most of the clock";
+    std::vector<uint8_t> seconds = clvtest::ReadBytes(out / "raw.seconds.bgra");
+    if (report["secondsStart"].get<int>() > 0) {
+      ASSERT_FALSE(seconds.empty()) << name;
+      bool drawn = false;
+      for (size_t i = 3; i < seconds.size() && !drawn; i += 4) drawn = seconds[i] != 0;
+      EXPECT_TRUE(drawn) << name << ": the second hand shows in the seconds buffer";
+    } else {
+      EXPECT_TRUE(seconds.empty()) << name;
+    }
+  }
+}
+
+// Together the samples use every layer kind; one has a cap above its second hand
+// (its seconds pass does not start at the last layer), one has no second hand, and
+// they come in more than one size, each fitting the Today screen's 240-pixel band.
+TEST_F(Samples, CoverWhatAuthorsNeedToSee) {
+  std::set<int> kinds;
+  std::set<std::pair<int, int>> sizes;
+  bool capAboveSecondHand = false, withoutSecondHand = false;
+  for (const char* name : kSamples) {
+    clvtest::ToolResult info = RunClvtool({"info", Clock(name), "--json"});
+    ASSERT_EQ(info.status, 0) << name << ": " << info.err;
+    nlohmann::json report = nlohmann::json::parse(info.out);
+    bool hasSecond = false;
+    for (const nlohmann::json& layer : report["layers"]) {
+      kinds.insert(layer["kind"].get<int>());
+      hasSecond = hasSecond || layer["kind"].get<int>() == SecondHand;
+    }
+    const int start = report["secondsStart"].get<int>(), count = report["layerCount"].get<int>();
+    if (start > 0 && start < count - 1 && report["layers"][count - 1]["kind"].get<int>() == Image)
+      capAboveSecondHand = true;
+    if (!hasSecond) withoutSecondHand = true;
+    const int width = report["width"].get<int>(), height = report["height"].get<int>();
+    sizes.insert({width, height});
+    EXPECT_LE(width, 240) << name;
+    EXPECT_GE(height, 120) << name;
+    EXPECT_LE(height, 180) << name;
+  }
+  EXPECT_EQ(kinds, (std::set<int>{Image, MinuteHand, HourHand, SecondHand}));
+  EXPECT_TRUE(capAboveSecondHand);
+  EXPECT_TRUE(withoutSecondHand);
+  EXPECT_GE(sizes.size(), 2u);
+}
+
+// The build step put the same clocks beside the item in the device's \Windows folder.
+TEST_F(Samples, BuildStepInstallsThemInTheDevice) {
+  for (const char* name : kSamples) {
+    const std::string installed = std::string(ZENTICK_BINARY_DIR) + "/device/Windows/" + name + ".clv";
+    ASSERT_TRUE(std::filesystem::exists(installed)) << installed;
+    EXPECT_EQ(clvtest::ReadBytes(installed), clvtest::ReadBytes(Clock(name))) << name;
+  }
+}
+
+void ExpectSameRenders(const std::string& original, const std::string& rebuilt, const std::string& what) {
+  for (const char* time : {"10:10:30", "03:47:12", "23:59:59"}) {
+    for (bool noSeconds : {false, true}) {
+      TempFolder out;
+      std::vector<std::string> a = {"render", original, "--time", time, "-o", out / "a.png", "--buffers", out / "a"};
+      std::vector<std::string> b = {"render", rebuilt, "--time", time, "-o", out / "b.png", "--buffers", out / "b"};
+      if (noSeconds) {
+        a.push_back("--no-seconds");
+        b.push_back("--no-seconds");
+      }
+      ASSERT_EQ(RunClvtool(a).status, 0) << what;
+      ASSERT_EQ(RunClvtool(b).status, 0) << what;
+      EXPECT_EQ(clvtest::ReadBytes(out / "a.png"), clvtest::ReadBytes(out / "b.png")) << what << " at " << time;
+      EXPECT_EQ(clvtest::ReadBytes(out / "a.base.bgra"), clvtest::ReadBytes(out / "b.base.bgra")) << what << " at " << time;
+      EXPECT_EQ(clvtest::ReadBytes(out / "a.seconds.bgra"), clvtest::ReadBytes(out / "b.seconds.bgra"))
+          << what << " at " << time;
+    }
+  }
+}
+
+// extract writes PNGs and a manifest from which build makes a clock that renders
+// exactly like the original.
+TEST_F(Samples, ExtractThenBuildRendersTheSame) {
+  for (const char* name : kSamples) {
+    TempFolder out;
+    clvtest::ToolResult extracted = RunClvtool({"extract", Clock(name), "-o", out / "layers"});
+    ASSERT_EQ(extracted.status, 0) << name << ": " << extracted.err;
+    clvtest::ToolResult built = RunClvtool({"build", out / "layers/manifest.json", "-o", out / "again.clv"});
+    ASSERT_EQ(built.status, 0) << name << ": " << built.err;
+    ExpectSameRenders(Clock(name), out / "again.clv", name);
+  }
+}
+
+// The same holds for a clock with everything unusual a file can carry: fractional
+// positions, a kind the item never draws, flags, pivots on an image layer, partly
+// transparent pixels with colour under them; here even the file comes back byte
+// for byte.
+TEST(Extract, RoundTripKeepsEveryDetail) {
+  TempFolder folder;
+  RgbaImage dial = clvtest::RowPattern(13, 11);
+  dial.At(4, 4)[3] = 0;
+  dial.At(5, 4)[3] = 90;
+  const RgbaImage hand = clvtest::RowPattern(3, 8);
+  const std::vector<uint8_t> original = clvtest::ClockBytes(
+      13, 11, {clvtest::LayerOf(Image, dial, 0.75f, 0, 2.5f, -1.25f, 1), clvtest::LayerOf(7, hand, 3, 4, 5, 6),
+               clvtest::LayerOf(HourHand, hand, 6.25f, 5.1f, 1.5f, 6.5f),
+               clvtest::LayerOf(MinuteHand, hand, 6, 5, -0.3f, 7.0f, 1),
+               clvtest::LayerOf(SecondHand, hand, 6.5f, 5.5f, 1.5f, 6.5f)});
+  clvtest::WriteBytes(folder / "odd.clv", original);
+  ASSERT_EQ(RunClvtool({"extract", folder / "odd.clv", "-o", folder / "layers"}).status, 0);
+  clvtest::ToolResult built = RunClvtool({"build", folder / "layers/manifest.json", "-o", folder / "again.clv"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(clvtest::ReadBytes(folder / "again.clv"), original);
+  ExpectSameRenders(folder / "odd.clv", folder / "again.clv", "odd clock");
+}
+
+}  // namespace

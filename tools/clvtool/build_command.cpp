@@ -1,0 +1,47 @@
+// clvtool build: a clock file from a JSON manifest and PNG layers.
+#include <cstdio>
+#include <filesystem>
+
+#include "clvtool/commands.h"
+#include "clvtool/manifest.h"
+#include "common/png_io.h"
+
+int RunBuild(const BuildCommand& command) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(command.manifest, &bytes, &error)) {
+    ReportError(command.manifest, "cannot be read: " + error);
+    return kExitBadInput;
+  }
+  const std::string folder = std::filesystem::path(command.manifest).parent_path().string();
+
+  Manifest manifest;
+  Diagnostics diagnostics;
+  bool ok = ParseManifest(std::string(bytes.begin(), bytes.end()), folder.empty() ? "." : folder, &manifest,
+                          &diagnostics);
+  ClockSpec clock;
+  if (ok) {
+    BuildOptions options;
+    options.bleedHandEdges = command.bleed;
+    options.quiet = command.quiet;
+    ok = AssembleClock(manifest, options, &clock, &diagnostics);
+  }
+  for (const std::string& warning : diagnostics.warnings) ReportWarning(command.manifest, warning);
+  for (const std::string& message : diagnostics.errors) ReportError(command.manifest, message);
+  if (!ok) return kExitBadInput;
+
+  std::vector<uint8_t> file = EncodeClockFile(clock, &error);
+  if (file.empty()) {
+    ReportError(command.manifest, error);
+    return kExitBadInput;
+  }
+  error = WriteWholeFile(command.output, file);
+  if (!error.empty()) {
+    ReportError(command.output, "cannot be written: " + error);
+    return kExitCannotWrite;
+  }
+  if (command.verbose)
+    std::printf("%s: %d x %d, %zu layers, %zu bytes\n", command.output.c_str(), manifest.width, manifest.height,
+                clock.layers.size(), file.size());
+  return kExitOk;
+}

@@ -1,0 +1,176 @@
+// clvtool check: loads a clock file with the item's own loader and reports what the
+// item would record, in words, with a hint on how to mend a failure.
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "clockfile/loader.h"
+#include "clvtool/clock_inspector.h"
+#include "clvtool/commands.h"
+#include "clvtool/item_session.h"
+#include "clvtool/manifest.h"
+#include "common/png_io.h"
+#include "item/item.h"
+
+namespace {
+
+std::string Hex(DWORD value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+struct Explanation {
+  std::string problem;  // what the item found
+  std::string hint;     // how to mend it
+};
+
+std::string LayerOf(const InspectedClock& raw) {
+  if (raw.firstFailureLayer < 0) return "";
+  return " (layer " + std::to_string(raw.firstFailureLayer) + ")";
+}
+
+Explanation Explain(const LoadOutcome& outcome, const InspectedClock& raw) {
+  switch (outcome.code) {
+    case kErrorSettingsOrOpen:
+      return {"the clock file cannot be opened",
+              "make sure the file exists in the item's folder, is readable, and is not held open by another "
+              "program: the item opens clock files for itself alone"};
+    case kErrorBadMagic:
+      return {"this is not a clock file: it does not begin with \"VCLK\"",
+              "make the file with clvtool build; a PNG or other picture cannot be used directly"};
+    case kErrorBadFormat:
+      return {"the format byte after \"VCLK\" is missing or is not 0xFE",
+              "the file is cut short or of another format version; rebuild it with clvtool build"};
+    case kErrorReadFailure:
+      switch (outcome.detail) {
+        case ShortRead:
+          return {"the file ends inside the header or the layer table" + LayerOf(raw),
+                  "the file is cut short, or its layer count is larger than its table; copy it again or rebuild it"};
+        case RecordSizeUnreadable:
+          return {"the file ends before an image record's compressedSize field" + LayerOf(raw),
+                  "the file is cut short; copy it again or rebuild it"};
+        case RecordTruncated:
+          return {"an image record claims more compressed bytes than the file holds" + LayerOf(raw),
+                  "the file is cut short or a compressedSize field is damaged; copy it again or rebuild it"};
+        case RecordInvalid:
+          if (raw.layerCount > kMaxLayers)
+            return {"the file announces " + std::to_string(raw.layerCount) + " layers; the item holds at most " +
+                        std::to_string(kMaxLayers),
+                    "merge layers (several pictures can share one image layer) and rebuild with clvtool build"};
+          return {"an image record is refused" + LayerOf(raw) +
+                      ": its magic is not \"CETF\", its format is not -3, its size is not 1 to " +
+                      std::to_string(kMaxImageSide) +
+                      " pixels a side with width x height x 4 bytes of pixels, or its zlib data is damaged, "
+                      "longer than that or empty",
+                  "rebuild the clock with clvtool build; clvtool info shows which record and why"};
+        case SeekFailed:
+          return {"the file position could not be moved back to an image record's start",
+                  "a fault of the storage or the platform, not of the file; try again, or copy the file again"};
+        default:
+          return {"the file cannot be read", "rebuild it with clvtool build"};
+      }
+    case kErrorNoBuffer:
+      return {"the layer buffers for a " + std::to_string(outcome.width) + " x " + std::to_string(outcome.height) +
+                  " clock cannot be made",
+              "the clock's width and height must each be 1 to " + std::to_string(kMaxImageSide) +
+                  "; if they are, the device ran out of memory"};
+    default:
+      return {"the item recorded an unknown error", ""};
+  }
+}
+
+// Warnings about a clock that loads: things that are valid but likely unintended.
+std::vector<std::string> Notes(const LoadOutcome& outcome) {
+  std::vector<std::string> notes;
+  if (outcome.width > kTodayWindowWidth)
+    notes.push_back("the clock is " + std::to_string(outcome.width) + " pixels wide; the Today screen's item window is " +
+                    std::to_string(kTodayWindowWidth) + " pixels wide on the usual screen");
+  const int count = outcome.layerCount < kMaxLayers ? outcome.layerCount : kMaxLayers;
+  if (outcome.layerCount == 0) notes.push_back("the clock has no layers: it shows nothing");
+  for (int i = 0; i < count; ++i) {
+    const ClockLayer& layer = g_item.layers[i];
+    const std::string where = "layer " + std::to_string(i) + ": ";
+    if (layer.kind == Image) {
+      const long left = static_cast<long>(layer.x), top = static_cast<long>(layer.y);
+      if (left < 0 || top < 0 || left + layer.image.width > outcome.width || top + layer.image.height > outcome.height)
+        notes.push_back(where + "the image does not fit inside the clock and is never drawn");
+    } else if (layer.kind == SecondHand) {
+      if (i == 0) notes.push_back(where + "a second hand at index 0 is never drawn");
+    } else if (layer.kind != HourHand && layer.kind != MinuteHand) {
+      notes.push_back(where + "kind " + std::to_string(layer.kind) + " is never drawn");
+    }
+  }
+  return notes;
+}
+
+}  // namespace
+
+int RunCheck(const CheckCommand& command) {
+  ItemSession session;
+  std::string error;
+  if (!session.Prepare(command.file, &error)) {
+    ReportError(command.file, error);
+    return kExitBadInput;
+  }
+  const LoadOutcome outcome = session.Load(!command.noSeconds);
+  const std::string message = SystemMessage(outcome.systemError);
+  // The error panel shows at most 99 characters of the message.
+  const std::string panel = "error: " + Hex(outcome.systemError, 8) + "(" + std::to_string(outcome.detail) +
+                            ") >> \"" + SystemMessage(outcome.systemError, 99) + "\"";
+  const std::vector<std::string> notes = outcome.ok() ? Notes(outcome) : std::vector<std::string>{};
+
+  Explanation explanation;
+  if (!outcome.ok()) {
+    std::vector<uint8_t> bytes;
+    InspectedClock raw;
+    if (ReadWholeFile(command.file, &bytes, &error)) raw = InspectClockBytes(bytes);
+    explanation = Explain(outcome, raw);
+  }
+  const std::string detailName = outcome.code == kErrorReadFailure ? ReadFailureName(outcome.detail) : "";
+
+  if (command.json) {
+    nlohmann::json out = {{"file", command.file},
+                          {"ok", outcome.ok()},
+                          {"code", outcome.code},
+                          {"colour", ErrorColourName(outcome.code)},
+                          {"detail", outcome.detail},
+                          {"detailName", detailName},
+                          {"systemError", outcome.systemError},
+                          {"systemMessage", message},
+                          {"width", outcome.width},
+                          {"height", outcome.height},
+                          {"layerCount", outcome.layerCount},
+                          {"secondsStart", outcome.secondsStart},
+                          {"showSecondHand", !command.noSeconds},
+                          {"notes", notes}};
+    if (!outcome.ok()) {
+      out["problem"] = explanation.problem;
+      out["hint"] = explanation.hint;
+      out["panelText"] = panel;
+    }
+    std::printf("%s\n", out.dump(2).c_str());
+  } else if (outcome.ok()) {
+    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", command.file.c_str(), outcome.width, outcome.height,
+                outcome.layerCount, outcome.layerCount == 1 ? "" : "s");
+    if (outcome.secondsStart > 0)
+      std::printf("seconds pass from layer %d\n", outcome.secondsStart);
+    else
+      std::printf("no seconds pass%s\n", command.noSeconds ? " (second hand hidden)" : "");
+    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+  } else {
+    std::printf("%s: does not load\n", command.file.c_str());
+    std::printf("  error:        %s (code 0x%s)\n", ErrorColourName(outcome.code).c_str(), Hex(outcome.code, 6).c_str());
+    std::printf("  problem:      %s\n", explanation.problem.c_str());
+    std::printf("  detail:       %d%s\n", outcome.detail, detailName.empty() ? "" : (" (" + detailName + ")").c_str());
+    std::printf("  system error: %u%s\n", outcome.systemError, message.empty() ? "" : (" \"" + message + "\"").c_str());
+    std::printf("  panel text:   %s\n", panel.c_str());
+    std::printf("  hint:         %s\n", explanation.hint.c_str());
+  }
+  if (!outcome.ok()) {
+    ReportError(command.file, "does not load: " + ErrorColourName(outcome.code) + " error, " + explanation.problem);
+    return kExitBadInput;
+  }
+  return kExitOk;
+}

@@ -1,0 +1,57 @@
+// The subcommands of clvtool. Each returns the process's exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "clvtool/tool_output.h"
+
+struct BuildCommand {
+  std::string manifest;
+  std::string output;
+  bool bleed = false;
+  bool verbose = false;
+  bool quiet = false;
+};
+int RunBuild(const BuildCommand& command);
+
+struct InfoCommand {
+  std::string file;
+  bool json = false;
+};
+int RunInfo(const InfoCommand& command);
+
+struct CheckCommand {
+  std::string file;
+  bool noSeconds = false;
+  bool json = false;
+};
+int RunCheck(const CheckCommand& command);
+
+struct ExtractCommand {
+  std::string file;
+  std::string outputFolder;
+  bool quiet = false;
+};
+int RunExtract(const ExtractCommand& command);
+
+struct RenderCommand {
+  std::string file;
+  std::string time = "10:10:30";
+  bool noSeconds = false;
+  std::string output;
+  std::string buffersPrefix;
+  int zoom = 1;
+};
+int RunRender(const RenderCommand& command);
+
+struct SheetCommand {
+  std::string file;
+  std::string output;
+  std::vector<std::string> times;
+  bool noSeconds = false;
+  int columns = 3;
+  int zoom = 1;
+  bool quiet = false;
+};
+int RunSheet(const SheetCommand& command);

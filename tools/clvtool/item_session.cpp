@@ -1,0 +1,195 @@
+#include "clvtool/item_session.h"
+
+#include <ceemu.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "clockfile/loader.h"
+#include "item/item.h"
+#include "render/composer.h"
+#include "render/surface.h"
+
+namespace {
+
+constexpr const WCHAR* kSessionFolder = u"\\Windows\\";
+constexpr const WCHAR* kSessionClockName = u"clock";
+
+void DestroyIfCreated(DibSurface* surface) {
+  if (surface->dc != nullptr || surface->bitmap != nullptr) DestroySurface(surface);
+  std::memset(surface, 0, sizeof *surface);
+}
+
+}  // namespace
+
+ItemSession::ItemSession() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "clvtool-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) != nullptr) root_ = buffer.data();
+}
+
+ItemSession::~ItemSession() {
+  ReleaseClock();
+  if (!root_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+}
+
+bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
+  if (root_.empty()) {
+    *error = "cannot make a temporary folder for the device";
+    return false;
+  }
+  std::error_code code;
+  if (std::filesystem::is_directory(clockPath, code)) {
+    *error = "is a folder, not a clock file";
+    return false;
+  }
+  std::filesystem::create_directories(std::filesystem::path(root_) / "Windows", code);
+  if (code) {
+    *error = "cannot make the device's \\Windows folder: " + code.message();
+    return false;
+  }
+  std::filesystem::copy_file(clockPath, std::filesystem::path(root_) / "Windows" / "clock.clv",
+                             std::filesystem::copy_options::overwrite_existing, code);
+  if (code) {
+    *error = "cannot be read: " + code.message();
+    return false;
+  }
+  CeSetDeviceRoot(root_.c_str());
+  return true;
+}
+
+void ItemSession::ReleaseClock() {
+  // What ReleaseClockResources frees: the images of the first layerCount layers that
+  // have one, and both layer buffers.
+  int count = g_item.layerCount < kMaxLayers ? g_item.layerCount : kMaxLayers;
+  for (int i = 0; i < count; ++i) {
+    if (g_item.layers[i].image.pixels != nullptr || g_item.layers[i].image.dc != nullptr)
+      DestroyIfCreated(&g_item.layers[i].image);
+  }
+  DestroyIfCreated(&g_item.baseBuffer);
+  DestroyIfCreated(&g_item.secondsBuffer);
+  if (g_item.renderLock != nullptr) {
+    CloseHandle(g_item.renderLock);
+    g_item.renderLock = nullptr;
+  }
+  std::memset(g_item.layers, 0, sizeof g_item.layers);
+  g_item.layerCount = 0;
+  g_item.clockWidth = 0;
+  g_item.clockHeight = 0;
+  g_item.secondsStart = 0;
+  loaded_ = false;
+}
+
+LoadOutcome ItemSession::Load(bool showSecondHand) {
+  ReleaseClock();
+  // The state LoadSettings leaves for the loader: no error, no seconds pass yet, the
+  // base buffer record, the layers and the file name cleared, then the settings.
+  g_item.error = {};
+  g_item.secondsStart = 0;
+  std::memset(&g_item.baseBuffer, 0, sizeof g_item.baseBuffer);
+  std::memset(g_item.layers, 0, sizeof g_item.layers);
+  std::memset(g_item.settings.ClockFileName, 0, sizeof g_item.settings.ClockFileName);
+  std::memset(g_item.moduleFolder, 0, sizeof g_item.moduleFolder);
+  std::memcpy(g_item.moduleFolder, kSessionFolder, std::char_traits<char16_t>::length(kSessionFolder) * 2);
+  std::memcpy(g_item.settings.ClockFileName, kSessionClockName,
+              std::char_traits<char16_t>::length(kSessionClockName) * 2);
+  g_item.settings.ClockXPosition = 0;
+  g_item.settings.ShowSecondHand = showSecondHand ? 1 : 0;
+
+  LoadClockFile();
+
+  LoadOutcome outcome;
+  outcome.code = g_item.error.code;
+  outcome.detail = g_item.error.detail;
+  outcome.systemError = g_item.error.systemError;
+  outcome.width = g_item.clockWidth;
+  outcome.height = g_item.clockHeight;
+  outcome.layerCount = g_item.layerCount;
+  outcome.secondsStart = g_item.secondsStart;
+  loaded_ = outcome.ok();
+  return outcome;
+}
+
+RenderedFrame ItemSession::Render(const TimeOfDay& time) {
+  RenderedFrame frame;
+  if (!loaded_) throw std::logic_error("Render needs a clock that loaded");
+  if (g_item.renderLock == nullptr) g_item.renderLock = CreateSemaphoreW(nullptr, 1, 1, nullptr);
+
+  SYSTEMTIME when{};
+  when.wYear = 2000;
+  when.wMonth = 1;
+  when.wDay = 1;
+  when.wHour = static_cast<WORD>(time.hour);
+  when.wMinute = static_cast<WORD>(time.minute);
+  when.wSecond = static_cast<WORD>(time.second);
+  CeClockUseFixed(&when);
+  RenderFrame(1, 1);
+
+  const DibSurface& base = g_item.baseBuffer;
+  frame.width = base.width;
+  frame.height = base.height;
+  const size_t size = static_cast<size_t>(base.width) * static_cast<size_t>(base.height) * 4;
+  frame.baseBytes.assign(base.pixels, base.pixels + size);
+  if (g_item.secondsStart != 0 && g_item.secondsBuffer.pixels != nullptr)
+    frame.secondsBytes.assign(g_item.secondsBuffer.pixels, g_item.secondsBuffer.pixels + size);
+  frame.picture = ComposeBuffers(frame.baseBytes.data(), frame.secondsBytes.empty() ? nullptr : frame.secondsBytes.data(),
+                                 frame.width, frame.height);
+  return frame;
+}
+
+std::string ErrorColourName(DWORD code) {
+  switch (code) {
+    case kErrorNone: return "none";
+    case kErrorSettingsOrOpen: return "red";
+    case kErrorBadMagic: return "magenta";
+    case kErrorBadFormat: return "orange";
+    case kErrorReadFailure: return "yellow";
+    case kErrorNoBuffer: return "green";
+    default: return "unknown";
+  }
+}
+
+std::string SystemMessage(DWORD error, size_t maxCharacters) {
+  std::vector<WCHAR> buffer(maxCharacters + 1, 0);
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, buffer.data(),
+                                static_cast<DWORD>(maxCharacters), nullptr);
+  if (length == 0) return {};
+  std::u16string text(buffer.data(), length < maxCharacters ? length : maxCharacters);
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) text.pop_back();
+  return CeUtf16ToUtf8(text);
+}
+
+RgbaImage ComposeBuffers(const uint8_t* base, const uint8_t* seconds, int width, int height) {
+  RgbaImage picture(width, height);
+  for (int row = 0; row < height; ++row) {
+    // Memory row 0 is the bottom row of the picture.
+    const size_t memoryRow = static_cast<size_t>(height - 1 - row);
+    for (int x = 0; x < width; ++x) {
+      const size_t at = (memoryRow * width + x) * 4;
+      int b = base[at], g = base[at + 1], r = base[at + 2], a = base[at + 3];
+      if (seconds != nullptr) {
+        const int sa = seconds[at + 3];
+        const int keep = 255 - sa;
+        b = seconds[at] + (b * keep + 127) / 255;
+        g = seconds[at + 1] + (g * keep + 127) / 255;
+        r = seconds[at + 2] + (r * keep + 127) / 255;
+        a = sa + (a * keep + 127) / 255;
+      }
+      uint8_t* out = picture.At(x, row);
+      if (a == 0) continue;  // transparent: colour 0 as well
+      auto straight = [a](int c) { return static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a)); };
+      out[0] = straight(r);
+      out[1] = straight(g);
+      out[2] = straight(b);
+      out[3] = static_cast<uint8_t>(std::min(255, a));
+    }
+  }
+  return picture;
+}

@@ -1,0 +1,278 @@
+#include "clvtool/manifest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "clockfile/clock_format.h"
+#include "clvtool/tool_output.h"
+#include "common/png_io.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+bool IsHand(int16_t kind) { return kind == HourHand || kind == MinuteHand || kind == SecondHand; }
+
+// An integer given as a JSON number (160 or 160.0).
+bool ReadInteger(const json& value, double low, double high, long long* out) {
+  if (!value.is_number()) return false;
+  double number = value.get<double>();
+  if (!std::isfinite(number) || std::floor(number) != number || number < low || number > high) return false;
+  *out = static_cast<long long>(number);
+  return true;
+}
+
+// A coordinate that a 32-bit float holds.
+bool ReadCoordinate(const json& value, double* out) {
+  if (!value.is_number()) return false;
+  double number = value.get<double>();
+  if (!std::isfinite(number) || std::fabs(number) > 1.0e6) return false;
+  *out = number;
+  return true;
+}
+
+void WarnUnknownKeys(const json& object, const std::set<std::string>& known, const std::string& where,
+                     Diagnostics* diagnostics) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (known.count(it.key()) == 0)
+      diagnostics->warnings.push_back(where + "unknown key \"" + it.key() + "\" is ignored");
+  }
+}
+
+void ParseLayer(const json& entry, size_t index, const std::string& folder, Manifest* manifest,
+                Diagnostics* diagnostics) {
+  ManifestLayer layer;
+  std::string png = "no png";
+  if (entry.is_object() && entry.contains("png") && entry["png"].is_string()) png = entry["png"].get<std::string>();
+  const std::string where = LayerLabel(index, png) + ": ";
+  auto fail = [&](const std::string& message) { diagnostics->errors.push_back(where + message); };
+
+  if (!entry.is_object()) {
+    fail("must be an object such as {\"kind\": \"image\", \"png\": \"dial.png\"}");
+    return;
+  }
+  WarnUnknownKeys(entry, {"kind", "png", "x", "y", "pivotX", "pivotY", "flags", "comment"}, where, diagnostics);
+
+  bool ok = true;
+  if (!entry.contains("png") || !entry["png"].is_string() || entry["png"].get<std::string>().empty()) {
+    fail("needs \"png\": the path of its picture, relative to the manifest");
+    ok = false;
+  } else {
+    layer.png = entry["png"].get<std::string>();
+    std::filesystem::path path(layer.png);
+    layer.pngPath = path.is_absolute() ? path.string() : (std::filesystem::path(folder) / path).string();
+  }
+
+  if (!entry.contains("kind")) {
+    fail("needs \"kind\": \"image\", \"hour\", \"minute\", \"second\" or a number");
+    ok = false;
+  } else if (entry["kind"].is_string()) {
+    const std::string kind = entry["kind"].get<std::string>();
+    if (kind == "image") layer.kind = Image;
+    else if (kind == "hour") layer.kind = HourHand;
+    else if (kind == "minute") layer.kind = MinuteHand;
+    else if (kind == "second") layer.kind = SecondHand;
+    else {
+      fail("kind \"" + kind + "\" is not one of \"image\", \"hour\", \"minute\", \"second\" (or give a number)");
+      ok = false;
+    }
+  } else {
+    long long kind = 0;
+    if (!ReadInteger(entry["kind"], -32768, 32767, &kind)) {
+      fail("kind must be a name or a whole number from -32768 to 32767");
+      ok = false;
+    } else {
+      layer.kind = static_cast<int16_t>(kind);
+    }
+  }
+
+  const bool hand = IsHand(layer.kind);
+  struct CoordinateField {
+    const char* name;
+    double* target;
+    bool requiredForHands;
+  } fields[] = {{"x", &layer.x, true}, {"y", &layer.y, true}, {"pivotX", &layer.pivotX, true},
+                {"pivotY", &layer.pivotY, true}};
+  for (const CoordinateField& field : fields) {
+    if (!entry.contains(field.name)) {
+      if (hand && field.requiredForHands) {
+        fail(std::string("a hand needs \"") + field.name + "\"" +
+             (field.name[0] == 'p' ? " (the pivot in its PNG)" : " (the clock position of its pivot)"));
+        ok = false;
+      }
+      continue;
+    }
+    if (!ReadCoordinate(entry[field.name], field.target)) {
+      fail(std::string("\"") + field.name + "\" must be a number within +-1000000");
+      ok = false;
+    }
+  }
+  layer.hasPivot = entry.contains("pivotX") || entry.contains("pivotY");
+  if (ok && !hand && layer.hasPivot && (layer.pivotX != 0 || layer.pivotY != 0) && layer.kind == Image)
+    diagnostics->warnings.push_back(where + "pivotX and pivotY are stored but not used by image layers");
+
+  if (entry.contains("flags")) {
+    long long flags = 0;
+    if (!ReadInteger(entry["flags"], 0, 4294967295.0, &flags)) {
+      fail("\"flags\" must be a whole number from 0 to 4294967295");
+      ok = false;
+    } else {
+      layer.flags = static_cast<uint32_t>(flags);
+    }
+  }
+  if (ok) manifest->layers.push_back(layer);
+}
+
+}  // namespace
+
+std::string LayerLabel(size_t index, const std::string& png) {
+  return "layer " + std::to_string(index) + " (" + png + ")";
+}
+
+std::string KindName(int16_t kind) {
+  switch (kind) {
+    case Image: return "image";
+    case HourHand: return "hour";
+    case MinuteHand: return "minute";
+    case SecondHand: return "second";
+    default: return std::to_string(kind);
+  }
+}
+
+bool ParseManifest(const std::string& text, const std::string& folder, Manifest* manifest,
+                   Diagnostics* diagnostics) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    std::string what = e.what();
+    // nlohmann's messages start with "[json.exception.parse_error.101] parse error at ..."
+    size_t start = what.find("] ");
+    diagnostics->errors.push_back("is not valid JSON: " + (start == std::string::npos ? what : what.substr(start + 2)));
+    return false;
+  }
+  if (!root.is_object()) {
+    diagnostics->errors.push_back("must be a JSON object with \"width\", \"height\" and \"layers\"");
+    return false;
+  }
+  WarnUnknownKeys(root, {"width", "height", "layers", "comment"}, "", diagnostics);
+
+  const size_t errorsBefore = diagnostics->errors.size();
+  for (const char* name : {"width", "height"}) {
+    long long value = 0;
+    if (!root.contains(name)) {
+      diagnostics->errors.push_back(std::string("needs \"") + name + "\": the clock's " + name + " in pixels");
+    } else if (!ReadInteger(root[name], 1, 32767, &value)) {
+      diagnostics->errors.push_back(std::string("\"") + name + "\" must be a whole number from 1 to 32767");
+    } else if (value > kMaxImageSide) {
+      diagnostics->errors.push_back(std::string("the clock's ") + name + " of " + std::to_string(value) +
+                                    " is more than the item can draw: its layer buffers are at most " +
+                                    std::to_string(kMaxImageSide) + " pixels a side");
+    } else {
+      (name[0] == 'w' ? manifest->width : manifest->height) = static_cast<int>(value);
+    }
+  }
+
+  if (!root.contains("layers") || !root["layers"].is_array()) {
+    diagnostics->errors.push_back("needs \"layers\": an array of layers, bottom layer first");
+  } else {
+    const json& layers = root["layers"];
+    if (layers.size() > static_cast<size_t>(kManifestMaxLayers))
+      diagnostics->errors.push_back("has " + std::to_string(layers.size()) + " layers; the item holds at most " +
+                                    std::to_string(kManifestMaxLayers));
+    for (size_t i = 0; i < layers.size(); ++i) ParseLayer(layers[i], i, folder, manifest, diagnostics);
+    if (layers.empty()) diagnostics->warnings.push_back("has no layers: the clock shows nothing");
+  }
+  return diagnostics->errors.size() == errorsBefore;
+}
+
+bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockSpec* clock,
+                   Diagnostics* diagnostics) {
+  const size_t errorsBefore = diagnostics->errors.size();
+  clock->width = static_cast<int16_t>(manifest.width);
+  clock->height = static_cast<int16_t>(manifest.height);
+  clock->layers.clear();
+
+  if (manifest.width > kTodayWindowWidth)
+    diagnostics->warnings.push_back("the clock is " + std::to_string(manifest.width) +
+                                    " pixels wide; the Today screen's item window is " +
+                                    std::to_string(kTodayWindowWidth) + " pixels wide on the usual screen");
+
+  Progress progress("reading layer", static_cast<int>(manifest.layers.size()), options.quiet);
+  for (size_t i = 0; i < manifest.layers.size(); ++i) {
+    const ManifestLayer& layer = manifest.layers[i];
+    const std::string where = LayerLabel(i, layer.png) + ": ";
+    progress.Step(static_cast<int>(i + 1), layer.png);
+
+    PngReadResult png = ReadPngFile(layer.pngPath, kMaxImageSide);
+    if (!png.ok) {
+      diagnostics->errors.push_back(where + "the picture " + png.error);
+      continue;
+    }
+    const int w = png.image.width, h = png.image.height;
+    bool anyVisible = false;
+    for (size_t p = 3; p < png.image.rgba.size() && !anyVisible; p += 4) anyVisible = png.image.rgba[p] != 0;
+    if (!anyVisible) diagnostics->warnings.push_back(where + "the picture is fully transparent");
+
+    if (layer.kind == Image) {
+      // The composer truncates the position toward zero and draws only an image
+      // that fits wholly inside the clock.
+      double left = std::trunc(layer.x), top = std::trunc(layer.y);
+      if (left < 0 || top < 0 || left + w > manifest.width || top + h > manifest.height)
+        diagnostics->warnings.push_back(where + "the " + std::to_string(w) + " x " + std::to_string(h) +
+                                        " image at (" + Number(left) + ", " + Number(top) +
+                                        ") does not fit inside the clock and is never drawn");
+    } else if (IsHand(layer.kind)) {
+      bool inRange = true;
+      for (double value : {layer.x, layer.y, layer.pivotX, layer.pivotY}) inRange = inRange && std::fabs(value) < kBlitReach;
+      // Every clock pixel is mapped into the hand image's coordinates in millionths
+      // of a pixel; the farthest corner of the clock must stay inside 32 bits.
+      double reach = 0;
+      for (double cx : {0.0, static_cast<double>(manifest.width)})
+        for (double cy : {0.0, static_cast<double>(manifest.height)})
+          reach = std::max(reach, std::hypot(cx - layer.x, cy - layer.y));
+      reach += std::max(std::fabs(layer.pivotX), std::fabs(layer.pivotY)) + 1;
+      if (!inRange || reach >= kBlitReach) {
+        diagnostics->errors.push_back(where + "position (" + Number(layer.x) + ", " + Number(layer.y) + ") and pivot (" +
+                                      Number(layer.pivotX) + ", " + Number(layer.pivotY) +
+                                      ") reach beyond the rotated blit's range of +-2147 pixels");
+        continue;
+      }
+      if (layer.kind == SecondHand && i == 0)
+        diagnostics->warnings.push_back(where + "a second hand at index 0 is never drawn; put a layer below it");
+      if (layer.pivotX < -w || layer.pivotX > 2.0 * w || layer.pivotY < -h || layer.pivotY > 2.0 * h)
+        diagnostics->warnings.push_back(where + "the pivot (" + Number(layer.pivotX) + ", " + Number(layer.pivotY) +
+                                        ") lies far outside the " + std::to_string(w) + " x " +
+                                        std::to_string(h) + " picture");
+    } else {
+      diagnostics->warnings.push_back(where + "kind " + std::to_string(layer.kind) +
+                                      " is stored but never drawn by the item");
+    }
+
+    if (options.bleedHandEdges && IsHand(layer.kind)) BleedTransparentColour(&png.image);
+
+    ClockLayerSpec spec;
+    spec.kind = layer.kind;
+    spec.x = static_cast<float>(layer.x);
+    spec.y = static_cast<float>(layer.y);
+    spec.pivotX = static_cast<float>(layer.pivotX);
+    spec.pivotY = static_cast<float>(layer.pivotY);
+    spec.flags = layer.flags;
+    spec.width = w;
+    spec.height = h;
+    spec.storedBgra = StoredRowsFromPicture(png.image, layer.kind);
+    clock->layers.push_back(std::move(spec));
+  }
+  return diagnostics->errors.size() == errorsBefore;
+}

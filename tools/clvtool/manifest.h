@@ -1,0 +1,65 @@
+// The build manifest: a JSON description of a clock made of PNG layers.
+//
+//   { "width": 167, "height": 167,
+//     "layers": [ { "kind": "image",  "png": "dial.png", "x": 0, "y": 0 },
+//                 { "kind": "hour",   "png": "hour.png", "x": 83, "y": 83,
+//                   "pivotX": 6.5, "pivotY": 40.5, "flags": 0 } ] }
+//
+// kind is "image", "hour", "minute", "second" or a number (other kinds are stored
+// and never drawn). For an image (x, y) is its top-left corner in the clock; for a
+// hand it is the clock position of the pivot, and (pivotX, pivotY) the same point
+// in the PNG as drawn (from its left edge and its top row), the hand pointing to
+// 12 o'clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/clock_writer.h"
+
+// Limits of what the item can show.
+inline constexpr int kManifestMaxLayers = 30;
+inline constexpr int kMaxImageSide = 2147;      // the rotated blit's millionths must fit 32 bits
+inline constexpr double kBlitReach = 2147.0;    // the same limit for positions and pivots
+inline constexpr int kTodayWindowWidth = 240;   // the item window on the usual portrait screen
+
+struct ManifestLayer {
+  int16_t kind = -1;
+  std::string png;      // as written in the manifest
+  std::string pngPath;  // resolved against the manifest's folder
+  double x = 0, y = 0, pivotX = 0, pivotY = 0;
+  bool hasPivot = false;
+  uint32_t flags = 0;
+};
+
+struct Manifest {
+  int width = 0;
+  int height = 0;
+  std::vector<ManifestLayer> layers;
+};
+
+struct Diagnostics {
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+};
+
+// Reads and checks the manifest's JSON. Every problem names its layer by index and
+// PNG. Returns false when there is an error.
+bool ParseManifest(const std::string& text, const std::string& manifestFolder, Manifest* manifest,
+                   Diagnostics* diagnostics);
+
+// "layer 3 (hands/hour.png)"
+std::string LayerLabel(size_t index, const std::string& png);
+
+// Reads each layer's PNG and checks it against its layer and the clock: sizes the
+// blits can take, positions the rotated blit can address, images that would never
+// be drawn. Fills the clock to be written. Returns false when there is an error.
+struct BuildOptions {
+  bool bleedHandEdges = false;
+  bool quiet = false;
+};
+bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockSpec* clock,
+                   Diagnostics* diagnostics);
+
+std::string KindName(int16_t kind);

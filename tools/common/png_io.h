@@ -1,0 +1,31 @@
+// PNG files for the tools, on libpng. Every colour type and depth is read as 8-bit
+// straight RGBA with the stored sample values (gamma chunks are not applied), and
+// pictures are written as 8-bit RGBA with the best compression and no time stamp,
+// so the same picture always gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/rgba_image.h"
+
+struct PngReadResult {
+  bool ok = false;
+  std::string error;  // what went wrong, in words for the user
+  RgbaImage image;
+};
+
+// maxSide: pictures wider or taller are refused before their pixels are decoded.
+PngReadResult ReadPngFile(const std::string& path, int maxSide);
+PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide);
+
+// Encodes the picture; empty on failure (a picture with a zero side).
+std::vector<uint8_t> EncodePng(const RgbaImage& image);
+// Writes the picture to path (through a temporary file beside it, so a failed
+// write leaves no half file). Returns an empty string or the error.
+std::string WritePngFile(const std::string& path, const RgbaImage& image);
+
+// Whole-file helpers shared by the tools.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
