@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "gdi/gdi_objects.h"
+#include "gdi/window_dc.h"
 
 namespace ce::gdi {
 
@@ -17,8 +18,7 @@ inline constexpr int kDefaultScreenHeight = 320;
 // framebuffer of absurd size.
 inline constexpr int kMaxScreenSide = 4096;
 
-// The screen's size now (cx columns, cy rows). Any thread.
-SIZE ScreenSize();
+// ScreenSize() is declared with the window manager's side, in window_dc.h.
 
 // The framebuffer now. Changing the screen's size or orientation replaces it with a
 // fresh, black one; a caller that still holds the old one draws where nobody looks.

@@ -2,8 +2,8 @@
 // screen framebuffer at the window's client origin, clipped to what of the window
 // is visible (the window manager says so at every drawing call) and to the paint
 // clip it was made with. This header is the window manager's side of that
-// agreement; it needs nothing but the platform's types, so tests can use it with a
-// geometry provider of their own.
+// agreement, with the screen's size; it needs nothing but the platform's types,
+// so tests can use it with a geometry provider of their own.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace ce::gdi {
+
+// The screen's size now (cx columns, cy rows), what GetSystemMetrics answers for
+// SM_CXSCREEN and SM_CYSCREEN. Any thread; takes only the screen's own lock.
+CEEXPORT SIZE ScreenSize();
 
 // Answers, for a window, where its client area's top-left corner lies on the
 // screen and which screen rectangles of it may be drawn on now (the client area
