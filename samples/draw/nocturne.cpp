@@ -100,8 +100,8 @@ SampleClock MakeNocturne() {
   clock.width = kSize;
   clock.height = kSize;
   AddImage(&clock, "dial", PaintDial(), 0, 0);
-  AddHand(&clock, Dauphine("hour", 36, 3.6, 6), kCentrePixel, kCentrePixel);
-  AddHand(&clock, Dauphine("minute", 56, 2.9, 8), kCentrePixel, kCentrePixel);
+  AddHand(&clock, Dauphine("hour", 36, 4.2, 6), kCentrePixel, kCentrePixel);
+  AddHand(&clock, Dauphine("minute", 56, 3.4, 8), kCentrePixel, kCentrePixel);
   AddImage(&clock, "cap", PaintCap(), kCentrePixel - 5, kCentrePixel - 5);
   return clock;
 }

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ManifestCase{"not_json", R"({"width": 10,)", "is not valid JSON"},
         ManifestCase{"not_an_object", R"([1, 2])", "must be a JSON object"},
+        ManifestCase{"number_too_large", R"({"width": 1e400, "height": 5, "layers": []})", "is not valid JSON"},
         ManifestCase{"no_width", R"({"height": 5, "layers": []})", "needs \"width\""},
         ManifestCase{"width_zero", R"({"width": 0, "height": 5, "layers": []})",
                      "\"width\" must be a whole number from 1 to 32767"},

@@ -155,7 +155,7 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     std::string what = e.what();
     // nlohmann's messages start with "[json.exception.parse_error.101] parse error at ..."
     size_t start = what.find("] ");
