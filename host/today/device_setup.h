@@ -8,7 +8,7 @@
 
 inline constexpr const char16_t* kClockItemName = u"Orvane Velmora Clock";
 inline constexpr const char16_t* kClockItemModule = u"\\Windows\\zentick.dll";
-inline constexpr const char16_t* kDefaultClockFile = u"Classic";
+inline constexpr const char16_t* kDefaultClockFile = u"Meridian";
 
 struct DeviceSetupReport {
   std::vector<std::string> written;  // what was put in place, in words
