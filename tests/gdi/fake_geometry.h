@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ceemu.h>
+#include <ceemu_display.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>

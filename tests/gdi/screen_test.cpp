@@ -1,5 +1,6 @@
 // The device screen: its size, turning it, and capturing what it shows.
 #include <ceemu.h>
+#include <ceemu_display.h>
 #include <gtest/gtest.h>
 
 #include "gdi/fake_geometry.h"

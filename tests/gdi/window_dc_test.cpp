@@ -1,6 +1,7 @@
 // Window DCs: drawing lands on the screen at the window's client origin, clipped
 // to the rectangles the window manager reports and to the paint clip.
 #include <ceemu.h>
+#include <ceemu_display.h>
 #include <gtest/gtest.h>
 
 #include <set>

@@ -3,6 +3,7 @@
 #include "gdi/screen.h"
 
 #include <ceemu.h>
+#include <ceemu_display.h>
 
 #include <atomic>
 #include <cstring>
