@@ -64,6 +64,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(root.data()) == nullptr) abort();
   std::filesystem::create_directories(root + "/Windows");
   CeSetDeviceRoot(root.c_str());
+  static std::string removeAtExit = root;
+  atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(removeAtExit, ignored);
+  });
   return 0;
 }
 
