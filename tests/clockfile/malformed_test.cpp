@@ -1,6 +1,8 @@
-// Inputs that once broke the loader, kept in malformed/ and named for what they
-// break. Each is replayed as the clock file and must end in its expected outcome;
-// every file in the folder must be listed here, so none is silently skipped.
+// Inputs that break a loader without its guards (an overrun, a wrapped size, a
+// huge allocation), kept in malformed/ and named for what they break. Each is
+// replayed as the clock file and must end in its expected outcome; every file in
+// the folder must be listed here, so none is silently skipped. Add any input the
+// fuzz target finds here, with its outcome.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
