@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "windows.h"
@@ -21,6 +22,31 @@ struct CeScreenImage {
   std::vector<uint16_t> pixels;
 };
 CEEXPORT CeScreenImage CeCaptureScreen();
+
+// The text log: while it is on, every string DrawTextW is asked to draw (the
+// characters it was given, in call order; not the measuring DT_CALCRECT calls),
+// whether or not any of it shows. Off at start; turning it off keeps the entries.
+CEAPI void CeEnableTextLog(BOOL enable);
+CEEXPORT std::vector<std::u16string> CeTextLog();
+CEAPI void CeClearTextLog(void);
+
+// Graphics objects alive now, by kind (stock objects left out), and the DeleteDC
+// and DeleteObject calls refused since the last reset because their handle named
+// no live DC or object (stale, never made, or of another kind).
+struct CeGdiStats {
+  unsigned dcs = 0;  // memory DCs and window DCs
+  unsigned memoryDcs = 0;
+  unsigned windowDcs = 0;
+  unsigned bitmaps = 0;
+  unsigned brushes = 0;
+  unsigned fonts = 0;
+  unsigned pens = 0;
+  unsigned refusedDeleteDC = 0;
+  unsigned refusedDeleteObject = 0;
+};
+CEEXPORT CeGdiStats CeGdiStatistics();
+// Sets the refused-call counts back to 0; live counts always tell what is alive.
+CEAPI void CeResetGdiStatistics(void);
 
 // The window that GetDesktopWindow answers: the Today screen claims it. Before any
 // claim it is a built-in window covering the screen. NULL gives it back.

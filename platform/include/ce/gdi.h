@@ -109,6 +109,22 @@ CEAPI BOOL WINAPI AlphaBlend(HDC dest, int destX, int destY, int destWidth, int 
 #define DEFAULT_GUI_FONT 17
 CEAPI HGDIOBJ WINAPI GetStockObject(int object);
 CEAPI HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+// What GetObjectW tells of brushes and pens.
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+typedef struct tagLOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+#define PS_SOLID 0
+#define PS_NULL 5
+typedef struct tagLOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;
+  COLORREF lopnColor;
+} LOGPEN, *PLOGPEN, *LPLOGPEN;
 CEAPI int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 CEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 CEAPI COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);

@@ -2,6 +2,7 @@
 #include <ceemu.h>
 
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_statistics.h"
 
 using namespace ce;
 using namespace ce::gdi;
@@ -61,6 +62,7 @@ BOOL DeleteDC(HDC dc) {
   std::shared_ptr<DeviceContext> context = LookupDc(dc);
   // A window's DC is given back with ReleaseDC, not deleted.
   if (!context || context->dcKind != DcKind::Memory) {
+    if (!context) CountRefusedDeleteDC();
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

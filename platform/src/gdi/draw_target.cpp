@@ -17,10 +17,10 @@ RECT IntersectRects(const RECT& a, const RECT& b) {
   return r;
 }
 
-RECT OffsetRectBy(const RECT& r, LONG dx, LONG dy) {
+RECT OffsetRectBy(const RECT& r, int64_t dx, int64_t dy) {
   // Saturating, so that a rectangle near the ends of the coordinate range cannot
   // wrap around into the bitmap.
-  auto add = [](LONG v, LONG d) {
+  auto add = [](LONG v, int64_t d) {
     const int64_t sum = static_cast<int64_t>(v) + d;
     return static_cast<LONG>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
   };

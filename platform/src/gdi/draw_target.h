@@ -18,7 +18,7 @@ namespace ce::gdi {
 // Rectangles are half-open: left and top inside, right and bottom outside.
 bool RectIsEmpty(const RECT& r);
 RECT IntersectRects(const RECT& a, const RECT& b);
-RECT OffsetRectBy(const RECT& r, LONG dx, LONG dy);
+RECT OffsetRectBy(const RECT& r, int64_t dx, int64_t dy);
 // Adds the part of `r` that none of `*rects` covers, as further rectangles, so
 // that the list stays free of overlaps (a pixel is drawn once even where the
 // window manager's rectangles overlap).

@@ -1,6 +1,8 @@
 // Lookups, selection and the stock bitmap, shared by every graphics call.
 #include "gdi/gdi_objects.h"
 
+#include "gdi/drawing_objects.h"
+
 namespace ce::gdi {
 
 std::mutex& GdiMutex() {
@@ -117,6 +119,7 @@ void SelectDefaultsLocked(DeviceContext& dc, const void* dcHandle) {
     DWORD error = 0;
     SelectLocked(dc, dcHandle, reinterpret_cast<HGDIOBJ>(stock), LookupGdiObject(stock), &error);
   }
+  SelectStockDrawingObjectsLocked(dc, dcHandle);
 }
 
 }  // namespace ce::gdi

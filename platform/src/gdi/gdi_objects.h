@@ -158,6 +158,11 @@ struct DeviceContext : Object {
   Selection& In(SelectionSlot slot) { return selected[static_cast<size_t>(slot)]; }
   // The bitmap a memory DC draws into, kept alive for the caller.
   std::shared_ptr<Bitmap> SelectedBitmap();
+
+  // Text drawing state (SetTextColor, SetBkColor, SetBkMode). Guarded by GdiMutex().
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
 };
 
 std::shared_ptr<DeviceContext> LookupDc(const void* handle);

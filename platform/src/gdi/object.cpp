@@ -1,5 +1,6 @@
 // Calls on any graphics object: DeleteObject, GetObjectW, GetObjectType.
 #include "gdi/gdi_objects.h"
+#include "gdi/gdi_statistics.h"
 
 using namespace ce;
 using namespace ce::gdi;
@@ -8,6 +9,7 @@ BOOL DeleteObject(HGDIOBJ object) {
   std::lock_guard<std::mutex> lock(GdiMutex());
   std::shared_ptr<GdiObject> found = LookupGdiObject(object);
   if (!found) {
+    CountRefusedDeleteObject();
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

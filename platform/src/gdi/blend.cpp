@@ -1,0 +1,120 @@
+// AlphaBlend: a source with premultiplied alpha laid over the destination
+// (AC_SRC_OVER), with per-pixel alpha (AC_SRC_ALPHA, 32-bit sources) and a
+// constant alpha for the whole source. Sizes that differ are stretched by taking
+// the nearest source pixel (the centre of each destination pixel mapped back).
+#include "gdi/draw_target.h"
+#include "gdi/raster.h"
+
+using namespace ce;
+using namespace ce::gdi;
+
+namespace {
+
+// The arithmetic, per channel in 8 bits, every division by 255 rounded to nearest
+// (Div255):
+//   constant alpha C: s' = s x C / 255 for the colour channels and for the
+//   source alpha a (without AC_SRC_ALPHA the source alpha is taken as 255, so
+//   a' = C); with C = 255 the source stays exactly as it is;
+//   dest = min(255, s' + dest x (255 - a') / 255);
+//   a 32-bit destination's fourth byte: a' + destAlpha x (255 - a') / 255.
+// A 5-6-5 destination is expanded by bit replication first and reduced by
+// rounding after (pixels.h). A fully transparent source pixel (a' = 0, colour 0)
+// leaves the destination as it was.
+inline uint8_t Over(unsigned source, unsigned dest, unsigned keep) {
+  const unsigned v = source + Div255(dest * keep);
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+struct BlendSource {
+  const Bitmap* bitmap;
+  bool perPixelAlpha;
+  unsigned constantAlpha;
+};
+
+void BlendPixel(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap& dest, int32_t dx, int32_t dy) {
+  Rgba s = ReadPixel(*source.bitmap, sx, sy);
+  unsigned a = source.perPixelAlpha ? s.a : 255u;
+  unsigned r = s.r, g = s.g, b = s.b;
+  const unsigned c = source.constantAlpha;
+  if (c != 255) {
+    r = Div255(r * c);
+    g = Div255(g * c);
+    b = Div255(b * c);
+    a = Div255(a * c);
+  }
+  const unsigned keep = 255u - a;
+  if (dest.format == PixelFormat::Bgra32) {
+    BYTE* p = dest.PictureRow(dy) + 4 * static_cast<ptrdiff_t>(dx);
+    p[0] = Over(b, p[0], keep);
+    p[1] = Over(g, p[1], keep);
+    p[2] = Over(r, p[2], keep);
+    p[3] = Over(a, p[3], keep);
+    return;
+  }
+  const Rgba d = ReadPixel(dest, dx, dy);
+  WritePixel(dest, dx, dy, Rgba{Over(r, d.r, keep), Over(g, d.g, keep), Over(b, d.b, keep), 0});
+}
+
+bool Overlap(const RECT& a, const RECT& b) { return !RectIsEmpty(IntersectRects(a, b)); }
+
+}  // namespace
+
+BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src, int srcX, int srcY,
+                int srcWidth, int srcHeight, BLENDFUNCTION blend) {
+  DrawTarget to;
+  DrawTarget from;
+  DWORD error = 0;
+  if (!ResolveDrawTarget(dest, &to, &error) || !ResolveDrawTarget(src, &from, &error)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // Only source-over exists; mirroring (negative sizes) is not offered.
+  if (blend.BlendOp != AC_SRC_OVER || blend.BlendFlags != 0 ||
+      (blend.AlphaFormat != 0 && blend.AlphaFormat != AC_SRC_ALPHA) || destWidth < 0 || destHeight < 0 ||
+      srcWidth < 0 || srcHeight < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+
+  PixelAccess access(&to, &from);
+  if (!to.bitmap || !from.bitmap) return TRUE;  // a window with no geometry shows nothing
+  const Bitmap& source = *from.bitmap;
+  // The source rectangle must lie within the source bitmap.
+  const int64_t left = static_cast<int64_t>(srcX) + from.origin.x;
+  const int64_t top = static_cast<int64_t>(srcY) + from.origin.y;
+  if (left < 0 || top < 0 || left + srcWidth > source.width || top + srcHeight > source.height) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Per-pixel alpha needs a source that has alpha.
+  if (blend.AlphaFormat == AC_SRC_ALPHA && source.format != PixelFormat::Bgra32) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const RECT destRect = to.ToBitmap(OffsetRectBy(RECT{0, 0, destWidth, destHeight}, destX, destY));
+  const RECT srcRect = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + srcWidth),
+                        static_cast<LONG>(top + srcHeight)};
+  // Within one bitmap the rectangles must not overlap: the blend would read what
+  // it has just written.
+  if (from.bitmap == to.bitmap && Overlap(destRect, srcRect)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
+
+  const BlendSource blendSource = {&source, blend.AlphaFormat == AC_SRC_ALPHA, blend.SourceConstantAlpha};
+  const bool sameSize = destWidth == srcWidth && destHeight == srcHeight;
+  for (const RECT& clip : to.clip) {
+    const RECT r = IntersectRects(destRect, clip);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const int64_t v = y - static_cast<int64_t>(destRect.top);
+      const int64_t sy = top + (sameSize ? v : (2 * v + 1) * srcHeight / (2 * static_cast<int64_t>(destHeight)));
+      for (LONG x = r.left; x < r.right; ++x) {
+        const int64_t u = x - static_cast<int64_t>(destRect.left);
+        const int64_t sx = left + (sameSize ? u : (2 * u + 1) * srcWidth / (2 * static_cast<int64_t>(destWidth)));
+        BlendPixel(blendSource, static_cast<int32_t>(sx), static_cast<int32_t>(sy), *to.bitmap, x, y);
+      }
+    }
+  }
+  return TRUE;
+}

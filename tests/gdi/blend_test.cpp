@@ -1,0 +1,224 @@
+// AlphaBlend: source-over with premultiplied 32-bit sources, per-pixel and
+// constant alpha, onto 32-bit and 5-6-5 destinations, with its rounding, its
+// clipping and its checks.
+#include <ceemu.h>
+#include <ceemu_display.h>
+#include <gtest/gtest.h>
+
+#include "gdi/fake_geometry.h"
+#include "gdi/gdi_test_util.h"
+#include "gdi/surfaces.h"
+
+using namespace gditest;
+
+namespace {
+
+BLENDFUNCTION Blend(BYTE constantAlpha = 255, BYTE alphaFormat = AC_SRC_ALPHA) {
+  return BLENDFUNCTION{AC_SRC_OVER, 0, constantAlpha, alphaFormat};
+}
+
+// dest = src' + dest x (255 - a') / 255 per channel, rounded to nearest, where
+// src' and a' are the source scaled by the constant alpha; at most 255.
+TEST(AlphaBlend, RoundingOnto32BitDestinations) {
+  const struct {
+    const char* what;
+    uint32_t source, dest;
+    BYTE constantAlpha, alphaFormat;
+    uint32_t expected;
+  } cases[] = {
+      {"opaque", 0xFF0A141E, 0xFFC86432, 255, AC_SRC_ALPHA, 0xFF0A141E},
+      {"transparent", 0x00000000, 0x80C86432, 255, AC_SRC_ALPHA, 0x80C86432},
+      {"half alpha", 0x80400080, 0xFFC86432, 255, AC_SRC_ALPHA, 0xFFA43299},
+      {"half alpha onto nothing", 0x80400080, 0x00000000, 255, AC_SRC_ALPHA, 0x80400080},
+      {"alpha 1 onto white", 0x01010000, 0xFFFFFFFF, 255, AC_SRC_ALPHA, 0xFFFFFEFE},
+      {"colour above its alpha saturates", 0x10FF0000, 0xFFFF0000, 255, AC_SRC_ALPHA, 0xFFFF0000},
+      {"constant alpha 128 with per-pixel alpha", 0xFFFFFFFF, 0x00000000, 128, AC_SRC_ALPHA, 0x80808080},
+      {"constant alpha 64 alone", 0x00C86400, 0xFF0000FF, 64, 0, 0xFF3219BF},
+      {"constant alpha 0", 0xFFFFFFFF, 0xFF123456, 0, AC_SRC_ALPHA, 0xFF123456},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface source(Format::Dib32BottomUp, 1, 1);
+    Surface dest(Format::Dib32TopDown, 1, 1);
+    source.SetArgb(0, 0, c.source);
+    dest.SetArgb(0, 0, c.dest);
+    SetLastError(kSentinelError);
+    ASSERT_TRUE(AlphaBlend(dest.dc(), 0, 0, 1, 1, source.dc(), 0, 0, 1, 1, Blend(c.constantAlpha, c.alphaFormat)));
+    EXPECT_EQ(dest.Argb(0, 0), c.expected) << std::hex << dest.Argb(0, 0);
+    EXPECT_EQ(GetLastError(), kSentinelError);
+  }
+}
+
+// Onto 5-6-5 the destination is expanded by bit replication, blended in 8 bits
+// and rounded back to 5-6-5 (GetPixel shows the stored value expanded again).
+TEST(AlphaBlend, RoundingOnto565Destinations) {
+  const struct {
+    const char* what;
+    uint32_t source;
+    COLORREF dest;
+    BYTE constantAlpha;
+    COLORREF expected;
+  } cases[] = {
+      {"opaque", 0xFF0A141E, RGB(0, 0, 0), 255, RGB(8, 20, 33)},
+      {"transparent", 0x00000000, RGB(255, 255, 255), 255, RGB(255, 255, 255)},
+      {"half black onto white", 0x80000000, RGB(255, 255, 255), 255, RGB(123, 125, 123)},
+      {"half colour onto white", 0x80400080, RGB(255, 255, 255), 255, RGB(189, 125, 255)},
+      {"half colour onto colour", 0x80400080, RGB(100, 150, 200), 255, RGB(115, 77, 231)},
+      {"constant alpha 128", 0xFFFFFFFF, RGB(0, 0, 0), 128, RGB(132, 130, 132)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface source(Format::Dib32BottomUp, 1, 1);
+    Surface dest(Format::Rgb565, 1, 1);
+    source.SetArgb(0, 0, c.source);
+    SetPixel(dest.dc(), 0, 0, c.dest);
+    ASSERT_TRUE(AlphaBlend(dest.dc(), 0, 0, 1, 1, source.dc(), 0, 0, 1, 1, Blend(c.constantAlpha)));
+    EXPECT_EQ(dest.Pixel(0, 0), c.expected) << std::hex << dest.Pixel(0, 0);
+  }
+}
+
+// Only the part of the destination rectangle inside the destination is blended,
+// each pixel from its own source column: a clock wider than its window at a
+// negative x shows its middle.
+TEST(AlphaBlend, ClipsToTheDestination) {
+  const struct {
+    const char* what;
+    int x;
+  } cases[] = {{"negative x", -3}, {"past the right edge", 7}, {"inside", 2}, {"wholly left", -6}, {"wholly right", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface source(Format::Dib32BottomUp, 6, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 6; ++x) source.SetArgb(x, y, 0xFF000000u | (static_cast<uint32_t>(x * 40 + 8) << 16));
+    Surface dest(Format::Rgb565, 10, 2);
+    dest.Fill(RGB(0, 0, 255));
+    ASSERT_TRUE(AlphaBlend(dest.dc(), c.x, 0, 6, 2, source.dc(), 0, 0, 6, 2, Blend()));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 10; ++x) {
+        // Source reds 8, 48, ... 208 as 5-6-5 stores them.
+        static const BYTE kStoredRed[6] = {8, 49, 90, 132, 165, 206};
+        const int column = x - c.x;
+        const COLORREF expected = column >= 0 && column < 6 ? RGB(kStoredRed[column], 0, 0) : RGB(0, 0, 255);
+        ASSERT_EQ(dest.Pixel(x, y), expected) << "at " << x << "," << y;
+      }
+  }
+}
+
+// The source rectangle must lie within the source bitmap: FALSE with
+// ERROR_INVALID_PARAMETER, and nothing is drawn.
+TEST(AlphaBlend, RefusesASourceRectangleOutsideTheSource) {
+  const struct {
+    const char* what;
+    int srcX, srcY, srcW, srcH;
+  } cases[] = {{"left of it", -1, 0, 4, 4},     {"above it", 0, -1, 4, 4},  {"past the right", 1, 0, 4, 4},
+               {"past the bottom", 0, 1, 4, 4}, {"too wide", 0, 0, 5, 1},   {"far away", 100, 100, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface source(Format::Dib32BottomUp, 4, 4);
+    source.FillArgb(0xFFFFFFFFu);
+    Surface dest(Format::Dib32TopDown, 8, 8);
+    SetLastError(kSentinelError);
+    EXPECT_FALSE(AlphaBlend(dest.dc(), 0, 0, c.srcW, c.srcH, source.dc(), c.srcX, c.srcY, c.srcW, c.srcH, Blend()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(dest.Argb(0, 0), 0u);
+  }
+}
+
+TEST(AlphaBlend, RefusesWhatItDoesNotOffer) {
+  Surface source(Format::Dib32BottomUp, 2, 2);
+  Surface deep(Format::Rgb565, 2, 2);
+  Surface dest(Format::Dib32TopDown, 4, 4);
+  const struct {
+    const char* what;
+    HDC src;
+    int destW, destH, srcW, srcH;
+    BLENDFUNCTION blend;
+  } cases[] = {
+      {"another blend operation", source.dc(), 2, 2, 2, 2, BLENDFUNCTION{1, 0, 255, AC_SRC_ALPHA}},
+      {"blend flags", source.dc(), 2, 2, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 1, 255, AC_SRC_ALPHA}},
+      {"unknown alpha format", source.dc(), 2, 2, 2, 2, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 2}},
+      {"per-pixel alpha of a 5-6-5 source", deep.dc(), 2, 2, 2, 2, Blend()},
+      {"negative destination width", source.dc(), -2, 2, 2, 2, Blend()},
+      {"negative destination height", source.dc(), 2, -2, 2, 2, Blend()},
+      {"negative source width", source.dc(), 2, 2, -2, 2, Blend()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(kSentinelError);
+    EXPECT_FALSE(AlphaBlend(dest.dc(), 0, 0, c.destW, c.destH, c.src, 0, 0, c.srcW, c.srcH, c.blend));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  HDC stale = CreateCompatibleDC(nullptr);
+  DeleteDC(stale);
+  for (HDC bad : {static_cast<HDC>(nullptr), stale}) {
+    SetLastError(kSentinelError);
+    EXPECT_FALSE(AlphaBlend(dest.dc(), 0, 0, 2, 2, bad, 0, 0, 2, 2, Blend()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    SetLastError(kSentinelError);
+    EXPECT_FALSE(AlphaBlend(bad, 0, 0, 2, 2, source.dc(), 0, 0, 2, 2, Blend()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+}
+
+// A 5-6-5 source blends with the constant alpha alone, as if opaque.
+TEST(AlphaBlend, ConstantAlphaOfASourceWithoutAlpha) {
+  Surface source(Format::Rgb565, 1, 1);
+  SetPixel(source.dc(), 0, 0, RGB(255, 255, 255));
+  Surface dest(Format::Dib32TopDown, 1, 1);
+  ASSERT_TRUE(AlphaBlend(dest.dc(), 0, 0, 1, 1, source.dc(), 0, 0, 1, 1, Blend(128, 0)));
+  EXPECT_EQ(dest.Argb(0, 0), 0x80808080u);
+}
+
+// Sizes that differ stretch by the nearest source pixel: 2 columns onto 4 give
+// each source column twice, 4 onto 2 every other one.
+TEST(AlphaBlend, StretchesByTheNearestSourcePixel) {
+  Surface two(Format::Dib32BottomUp, 2, 1);
+  two.SetArgb(0, 0, 0xFFFF0000u);
+  two.SetArgb(1, 0, 0xFF0000FFu);
+  Surface wide(Format::Dib32TopDown, 4, 1);
+  ASSERT_TRUE(AlphaBlend(wide.dc(), 0, 0, 4, 1, two.dc(), 0, 0, 2, 1, Blend()));
+  EXPECT_EQ(wide.Argb(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(wide.Argb(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(wide.Argb(2, 0), 0xFF0000FFu);
+  EXPECT_EQ(wide.Argb(3, 0), 0xFF0000FFu);
+
+  Surface four(Format::Dib32BottomUp, 4, 1);
+  for (int x = 0; x < 4; ++x) four.SetArgb(x, 0, 0xFF000000u | static_cast<uint32_t>(x + 1));
+  Surface narrow(Format::Dib32TopDown, 2, 1);
+  ASSERT_TRUE(AlphaBlend(narrow.dc(), 0, 0, 2, 1, four.dc(), 0, 0, 4, 1, Blend()));
+  EXPECT_EQ(narrow.Argb(0, 0), 0xFF000002u);
+  EXPECT_EQ(narrow.Argb(1, 0), 0xFF000004u);
+}
+
+// Within one bitmap the two rectangles must not overlap.
+TEST(AlphaBlend, RefusesOverlapWithinOneBitmap) {
+  Surface bitmap(Format::Dib32TopDown, 6, 2);
+  bitmap.SetArgb(0, 0, 0xFFFFFFFFu);
+  SetLastError(kSentinelError);
+  EXPECT_FALSE(AlphaBlend(bitmap.dc(), 1, 0, 3, 2, bitmap.dc(), 0, 0, 3, 2, Blend()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(AlphaBlend(bitmap.dc(), 3, 0, 3, 2, bitmap.dc(), 0, 0, 3, 2, Blend()));
+  EXPECT_EQ(bitmap.Argb(3, 0), 0xFFFFFFFFu);
+}
+
+using ScreenBlend = ScreenTest;
+
+// Through a window DC the blend lands at the client origin, inside the visible
+// rectangles only.
+TEST_F(ScreenBlend, OntoAWindow) {
+  HWND window = FakeHwnd(20);
+  FakeGeometry::Instance().Set(window, FakeWindow{{100, 200}, {{100, 200, 103, 201}}, true});
+  HDC dc = WindowDc(window);
+  Surface source(Format::Dib32BottomUp, 4, 2);
+  source.FillArgb(0x80000080u);  // half-transparent blue, premultiplied
+  ASSERT_TRUE(AlphaBlend(dc, -1, 0, 4, 2, source.dc(), 0, 0, 4, 2, Blend()));
+  CeScreenImage image = CeCaptureScreen();
+  // Blue 128 over black: 5-bit 16.
+  EXPECT_EQ(ScreenPixel(image, 100, 200), 0x0010u);
+  EXPECT_EQ(ScreenPixel(image, 102, 200), 0x0010u);
+  EXPECT_EQ(ScreenPixel(image, 103, 200), 0u);
+  EXPECT_EQ(ScreenPixel(image, 99, 200), 0u);
+  EXPECT_EQ(ScreenPixel(image, 100, 201), 0u);
+}
+
+}  // namespace
