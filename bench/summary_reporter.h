@@ -1,0 +1,46 @@
+// Passes every result on to the usual reporter, and after the run prints, per render
+// case, the frames per second of the item's renderer and of pixman and their ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The variants of one render case, the last part of its benchmarks' names.
+inline constexpr const char* kOursColumnRuns = "ours_column_runs";
+inline constexpr const char* kOursEveryPixel = "ours_every_pixel";
+inline constexpr const char* kPixmanWholeBuffer = "pixman_whole_buffer";
+inline constexpr const char* kPixmanHandBounds = "pixman_hand_bounds";
+
+class SummaryReporter : public benchmark::BenchmarkReporter {
+ public:
+  // toConsole: the table goes to the inner reporter's stream; otherwise to stderr,
+  // so that machine-readable output stays clean.
+  SummaryReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner, bool toConsole);
+
+  // A render case: its benchmarks are named prefix + "/" + variant. difference is
+  // how far pixman's frame lies from ours (mean and largest per channel).
+  void AddCase(const std::string& prefix, double meanDifference, int largestDifference);
+
+  bool ReportContext(const Context& context) override;
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void Finalize() override;
+
+ private:
+  struct Measured {
+    double framesPerSecond = 0;
+    bool median = false;
+  };
+  struct Case {
+    std::string prefix;
+    double meanDifference;
+    int largestDifference;
+  };
+  std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+  bool toConsole_;
+  std::vector<Case> cases_;
+  std::map<std::string, Measured> measured_;
+};
