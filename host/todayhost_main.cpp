@@ -14,6 +14,7 @@
 #include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/message_pump.h"
+#include "today/options_launcher.h"
 #include "today/snapshot.h"
 #include "today/today_screen.h"
 
@@ -146,6 +147,9 @@ int main(int argc, char** argv) {
     CeClockUseRunningFrom(&*start);
   }
 
+  // Declared before the screen so that it outlives it: started when a snapshot is
+  // done, it lets the items' tick threads finish their sleeps on the manual clock.
+  std::optional<ManualClockDriver> clockDriver;
   TodayScreen screen;
   std::string error;
   if (!screen.Create(options.wallpaper, &error)) return Fail(error);
@@ -167,6 +171,7 @@ int main(int argc, char** argv) {
       if (!problem.empty()) return Fail(problem);
       if (!options.json) std::printf("%s\n", options.snapshot.c_str());
     }
+    clockDriver.emplace();
     return 0;
   }
 
@@ -182,6 +187,33 @@ int main(int argc, char** argv) {
   keys.otherProgram = [&] {
     if (other.inFront()) other.SendBack(screen.window());
     else other.BringToFront();
+  };
+  // The options of an item open in the settings applet; when it closes with Done the
+  // item is initialised again, so that the new choices show at once.
+  OptionsLauncher launcher;
+  int optionsItem = -1;
+  auto openOptions = [&](int index) {
+    if (index < 0 || launcher.running()) return;
+    const HostedItem& item = screen.items()[static_cast<size_t>(index)];
+    if (!item.entry.hasOptions) return;
+    std::string error;
+    if (launcher.Start(CeUtf16ToUtf8(item.entry.name), &error)) optionsItem = index;
+    else std::fprintf(stderr, "todayhost: %s\n", error.c_str());
+  };
+  keys.options = [&] {
+    for (size_t i = 0; i < screen.items().size(); ++i)
+      if (screen.items()[i].entry.hasOptions) return openOptions(static_cast<int>(i));
+  };
+  keys.tap = [&](int x, int y) {
+    if (!other.inFront()) openOptions(screen.ItemAt(x, y));
+  };
+  keys.everyFrame = [&] {
+    if (!launcher.running()) return;
+    OptionsLauncher::Ended ended = launcher.Poll();
+    if (ended == OptionsLauncher::Ended::Done) screen.ReinitializeItem(static_cast<size_t>(optionsItem));
+    if (ended == OptionsLauncher::Ended::Failed)
+      std::fprintf(stderr, "todayhost: the options of %s failed\n",
+                   CeUtf16ToUtf8(screen.items()[static_cast<size_t>(optionsItem)].entry.name).c_str());
   };
   std::string problem = RunLiveWindow(options.scale, keys);
   if (!problem.empty()) return Fail(problem);

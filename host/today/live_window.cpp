@@ -100,6 +100,7 @@ std::string RunLiveWindow(int scale, const LiveWindowKeys& keys) {
       }
     }
     if (!PumpUntilIdle()) return "";
+    if (keys.everyFrame) keys.everyFrame();
     Present(session, scale);
     SDL_Delay(30);
   }

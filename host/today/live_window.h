@@ -10,6 +10,7 @@ struct LiveWindowKeys {
   std::function<void()> otherProgram;  // O: another window to the front, and back
   std::function<void()> options;       // S: the options of the first item
   std::function<void(int x, int y)> tap;  // a tap (click) at a screen point
+  std::function<void()> everyFrame;       // after the device's messages, before showing
 };
 
 // True when a display can be opened.

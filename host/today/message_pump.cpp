@@ -3,6 +3,8 @@
 #include <ceemu.h>
 #include <windows.h>
 
+#include <chrono>
+
 bool PumpUntilIdle() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -21,4 +23,17 @@ void AdvanceDeviceSeconds(unsigned seconds, unsigned tickThreads) {
     CeClockWaitForSleepers(tickThreads, 5000);
     PumpUntilIdle();
   }
+}
+
+ManualClockDriver::ManualClockDriver()
+    : thread_([this] {
+        while (!stop_) {
+          CeClockAdvance(250);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }) {}
+
+ManualClockDriver::~ManualClockDriver() {
+  stop_ = true;
+  thread_.join();
 }

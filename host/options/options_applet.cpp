@@ -1,0 +1,261 @@
+#include "options/options_applet.h"
+
+#include <SDL.h>
+#include <ceemu.h>
+#include <ceemu_dialogs.h>
+#include <nlohmann/json.hpp>
+#include <todaycmn.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "today/snapshot.h"
+#include "today/today_items.h"
+
+namespace {
+
+// The options dialog's controls, as its template numbers them.
+constexpr int kClockFileList = 1003;
+constexpr int kCancelButton = 1008;
+constexpr int kLeft = 1009;
+constexpr int kCenter = 1010;
+constexpr int kRight = 1011;
+constexpr int kSecondHand = 1013;
+constexpr int kMargin = 1014;
+constexpr int kMarginValue = 1015;
+constexpr WORD kOptionsDialogResource = 500;
+
+struct ClickName {
+  const char* name;
+  int control;
+};
+constexpr ClickName kClickNames[] = {
+    {"left", kLeft}, {"center", kCenter}, {"right", kRight}, {"margin", kMargin}, {"seconds", kSecondHand}};
+
+const char* CheckName(int check) {
+  switch (check) {
+    case BST_CHECKED:
+      return "ticked";
+    case BST_UNCHECKED:
+      return "unticked";
+    default:
+      return "indeterminate";
+  }
+}
+
+nlohmann::json DescribeControls(HWND dialog) {
+  nlohmann::json controls = nlohmann::json::array();
+  for (const CeControlInfo& control : CeDescribeDialog(dialog)) {
+    nlohmann::json entry = {{"id", control.id},
+                            {"class", CeUtf16ToUtf8(control.className)},
+                            {"text", CeUtf16ToUtf8(control.text)},
+                            {"enabled", control.enabled},
+                            {"visible", control.visible}};
+    if (control.check >= 0) entry["checked"] = control.check == BST_CHECKED;
+    if (!control.entries.empty() || control.className == u"COMBOBOX") {
+      nlohmann::json entries = nlohmann::json::array();
+      for (const std::u16string& text : control.entries) entries.push_back(CeUtf16ToUtf8(text));
+      entry["entries"] = entries;
+      entry["selection"] = control.selection;
+    }
+    controls.push_back(entry);
+  }
+  return controls;
+}
+
+void PrintControlsAsText(HWND dialog) {
+  for (const CeControlInfo& control : CeDescribeDialog(dialog)) {
+    std::string text = CeUtf16ToUtf8(control.text);
+    std::printf("%5d %-9s %-8s \"%s\"", control.id, CeUtf16ToUtf8(control.className).c_str(),
+                control.enabled ? "enabled" : "disabled", text.c_str());
+    if (control.check >= 0) std::printf(" %s", CheckName(control.check));
+    if (control.className == u"COMBOBOX") {
+      std::printf(" entries:");
+      for (size_t i = 0; i < control.entries.size(); ++i)
+        std::printf(" %s%s", static_cast<int>(i) == control.selection ? "*" : "",
+                    CeUtf16ToUtf8(control.entries[i]).c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+// The margin field gets exactly the given text: what it holds is cleared first, as
+// a user would with the backspace key; the field itself keeps only digits.
+CeActionResult TypeMargin(HWND dialog, const std::string& text) {
+  CeControlInfo field;
+  std::string reason;
+  if (!CeDescribeControl(dialog, kMarginValue, &field, &reason)) return {false, reason};
+  std::u16string keys(field.text.size() + 8, u'\b');
+  keys += CeUtf8ToUtf16(text);
+  return CeTypeText(dialog, kMarginValue, keys);
+}
+
+CeActionResult Perform(HWND dialog, const OptionsAction& action) {
+  switch (action.kind) {
+    case OptionsAction::Kind::Pick:
+      return CePickComboEntry(dialog, kClockFileList, CeUtf8ToUtf16(action.argument));
+    case OptionsAction::Kind::Click: {
+      int control = ControlForClickName(action.argument);
+      if (control == 0) return {false, "no control called \"" + action.argument + "\""};
+      return CeClickControl(dialog, control);
+    }
+    case OptionsAction::Kind::Margin:
+      return TypeMargin(dialog, action.argument);
+    case OptionsAction::Kind::Done:
+      return CePressDone(dialog);
+    case OptionsAction::Kind::Cancel:
+      return CeClickControl(dialog, kCancelButton);
+  }
+  return {false, "unknown action"};
+}
+
+std::string ActionName(const OptionsAction& action) {
+  switch (action.kind) {
+    case OptionsAction::Kind::Pick:
+      return "--pick " + action.argument;
+    case OptionsAction::Kind::Click:
+      return "--click " + action.argument;
+    case OptionsAction::Kind::Margin:
+      return "--margin " + action.argument;
+    case OptionsAction::Kind::Done:
+      return "--done";
+    case OptionsAction::Kind::Cancel:
+      return "--cancel";
+  }
+  return "";
+}
+
+// The device screen in an SDL window until the dialog ends; closing the window
+// cancels the dialog.
+void RunLive(HWND dialog, int scale) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    EndDialog(dialog, kOptionsCancelResult);
+    return;
+  }
+  CeScreenImage screen = CeCaptureScreen();
+  SDL_Window* window = SDL_CreateWindow("Options - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                                      screen.width, screen.height)
+                                  : nullptr;
+  if (texture == nullptr) {
+    EndDialog(dialog, kOptionsCancelResult);
+  } else {
+    SDL_StartTextInput();
+    while (IsWindow(dialog)) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) CeClickControl(dialog, kCancelButton);
+        if (event.type == SDL_MOUSEBUTTONDOWN) CeStylusDown(event.button.x / scale, event.button.y / scale);
+        if (event.type == SDL_MOUSEBUTTONUP) CeStylusUp(event.button.x / scale, event.button.y / scale);
+        if (event.type == SDL_TEXTINPUT)
+          for (char16_t c : CeUtf8ToUtf16(event.text.text)) CeKeyPress(0, c);
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) CeKeyPress(0x08, u'\b');
+      }
+      CePumpMessages();
+      if (!IsWindow(dialog)) break;
+      screen = CeCaptureScreen();
+      SDL_UpdateTexture(texture, nullptr, screen.pixels.data(), screen.width * 2);
+      SDL_RenderClear(renderer);
+      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+      SDL_RenderPresent(renderer);
+      SDL_Delay(30);
+    }
+  }
+  if (texture) SDL_DestroyTexture(texture);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (window) SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+}  // namespace
+
+int ControlForClickName(const std::string& name) {
+  for (const ClickName& click : kClickNames)
+    if (name == click.name) return click.control;
+  return 0;
+}
+
+OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
+  OptionsOutcome outcome;
+  std::u16string wanted = CeUtf8ToUtf16(request.itemName);
+  std::u16string dllPath;
+  for (const TodayItemEntry& entry : ReadTodayItems())
+    if (entry.name == wanted) dllPath = entry.dllPath;
+  if (dllPath.empty()) {
+    outcome.error = "no Today item \"" + request.itemName + "\" with a DLL value in the device registry";
+    return outcome;
+  }
+  HMODULE module = LoadLibraryW(dllPath.c_str());
+  if (module == nullptr) {
+    outcome.error = "cannot load " + CeUtf16ToUtf8(dllPath) + " (error " + std::to_string(GetLastError()) + ")";
+    return outcome;
+  }
+  auto procedure = reinterpret_cast<DLGPROC>(
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
+  if (procedure == nullptr) {
+    FreeLibrary(module);
+    outcome.error = CeUtf16ToUtf8(dllPath) + " has no options dialog (no entry point 241)";
+    return outcome;
+  }
+
+  nlohmann::json report;
+  std::string scriptError;
+  CeClearMessageBoxLog();
+  CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
+  CeSetDialogAutomation([&](HWND dialog) {
+    CePumpMessages();
+    if (!request.snapshotPath.empty()) {
+      std::string problem = WriteScreenSnapshot(request.snapshotPath);
+      if (!problem.empty()) scriptError = problem;
+    }
+    if (request.show) {
+      if (request.json) report["controls"] = DescribeControls(dialog);
+      else PrintControlsAsText(dialog);
+    }
+    for (const OptionsAction& action : request.actions) {
+      if (!scriptError.empty() || !IsWindow(dialog)) break;
+      CeActionResult done = Perform(dialog, action);
+      if (!done) scriptError = ActionName(action) + ": " + done.reason;
+    }
+    if (request.live && scriptError.empty() && IsWindow(dialog)) {
+      RunLive(dialog, request.scale);
+      return;
+    }
+    // A script that stops early, or never says Done or Cancel, ends the dialog as
+    // Cancel does: nothing is stored.
+    if (IsWindow(dialog)) EndDialog(dialog, kOptionsCancelResult);
+  });
+
+  outcome.result = DialogBoxParamW(module, MAKEINTRESOURCEW(kOptionsDialogResource), nullptr, procedure, 0);
+  CeSetDialogAutomation({});
+  CeSetMessageBoxAutomation({});
+
+  nlohmann::json boxes = nlohmann::json::array();
+  for (const CeMessageBoxRecord& box : CeMessageBoxLog()) {
+    if (request.json)
+      boxes.push_back({{"text", CeUtf16ToUtf8(box.text)}, {"caption", CeUtf16ToUtf8(box.caption)}, {"icon", box.icon}});
+    else
+      std::printf("message box: %s\n", CeUtf16ToUtf8(box.text).c_str());
+  }
+  FreeLibrary(module);
+
+  if (outcome.result == -1) {
+    outcome.error = "the dialog could not be shown (error " + std::to_string(GetLastError()) + ")";
+    return outcome;
+  }
+  if (request.json) {
+    report["messageBoxes"] = boxes;
+    report["result"] = outcome.result;
+    if (!scriptError.empty()) report["error"] = scriptError;
+    std::cout << report.dump(2) << "\n";
+  } else {
+    std::printf("dialog result: %lld (%s)\n", outcome.result,
+                outcome.result == IDOK ? "Done" : outcome.result == kOptionsCancelResult ? "Cancel" : "other");
+  }
+  outcome.error = scriptError;
+  outcome.ok = scriptError.empty();
+  return outcome;
+}

@@ -1,0 +1,38 @@
+// The settings applet: shows a Today item's options dialog in its own process,
+// live, as a picture, or driven by a script of user actions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct OptionsAction {
+  enum class Kind { Pick, Click, Margin, Done, Cancel };
+  Kind kind;
+  std::string argument;  // the entry to pick, the control to click, the margin text
+};
+
+struct OptionsRequest {
+  std::string itemName = "Orvane Velmora Clock";
+  std::string snapshotPath;  // the dialog as it opens, to a PNG
+  bool show = false;         // describe the controls after initialisation
+  bool json = false;
+  bool live = false;  // an SDL window with the stylus and keyboard
+  int scale = 2;
+  std::vector<OptionsAction> actions;
+};
+
+struct OptionsOutcome {
+  bool ok = false;
+  std::string error;   // why the applet or its script stopped
+  long long result = 0;  // the dialog's result: 1 after Done, 1008 after Cancel
+};
+
+// The dialog result of the Cancel button.
+inline constexpr long long kOptionsCancelResult = 1008;
+
+// Runs the item's options dialog; what it shows and does is printed to stdout
+// (text, or JSON with request.json).
+OptionsOutcome RunOptionsApplet(const OptionsRequest& request);
+
+// The control a --click name stands for, or 0.
+int ControlForClickName(const std::string& name);

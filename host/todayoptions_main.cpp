@@ -1,0 +1,73 @@
+// todayoptions: the settings applet of the emulated device. Shows a Today item's
+// options dialog in its own process: live, as a picture, or driven by a script.
+#include <CLI/CLI.hpp>
+#include <ceemu.h>
+
+#include <cstdio>
+
+#include "options/options_applet.h"
+#include "today/live_window.h"
+
+namespace {
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitCancelled = 10;
+}  // namespace
+
+int main(int argc, char** argv) {
+  OptionsRequest request;
+  std::string deviceRoot;
+  std::string screenSize = "240x320";
+  bool landscape = false;
+  CLI::App app{"The settings applet of the emulated device: shows a Today item's options dialog. Actions run in "
+               "the order given. Exit status: 0 after Done, 10 after Cancel (or a script that ends without either), "
+               "1 when the applet or its script failed, 2 for a bad command line."};
+  app.add_option("--device-root", deviceRoot, "Folder of the emulated device");
+  app.add_option("--item", request.itemName, "The Today item whose options to show");
+  app.add_option("--screen", screenSize, "Screen size")->check(CLI::IsMember({"240x320", "480x640"}));
+  app.add_flag("--landscape", landscape, "Turn the screen to landscape");
+  app.add_option("--snapshot", request.snapshotPath, "Write the dialog as it opens to a PNG");
+  app.add_flag("--show", request.show, "Describe every control after initialisation");
+  app.add_flag("--json", request.json, "Print what is shown and done as JSON");
+  auto* window = app.add_flag("--window", request.live, "Show the dialog live in a window (after any actions)");
+  app.add_option("--scale", request.scale, "With --window: pixels per device pixel")->check(CLI::Range(1, 6));
+  std::vector<std::string> picks, clicks, margins;
+  auto* pick = app.add_option("--pick", picks, "Choose the clock file NAME in the list")->take_all();
+  auto* click = app.add_option("--click", clicks, "Tap left, center, right, margin or seconds")
+                    ->check(CLI::IsMember({"left", "center", "right", "margin", "seconds"}))
+                    ->take_all();
+  auto* margin = app.add_option("--margin", margins, "Type TEXT into the margin field (replacing what it holds)")
+                     ->take_all();
+  bool pressDone = false, pressCancel = false;
+  auto* done = app.add_flag("--done", pressDone, "Press Done (stores the choices)");
+  auto* cancel = app.add_flag("--cancel", pressCancel, "Press Cancel (stores nothing)");
+  (void)window;
+  CLI11_PARSE(app, argc, argv);
+
+  // The actions in the order the command line gave them.
+  size_t nextPick = 0, nextClick = 0, nextMargin = 0;
+  for (CLI::Option* option : app.parse_order()) {
+    if (option == pick) request.actions.push_back({OptionsAction::Kind::Pick, picks.at(nextPick++)});
+    else if (option == click) request.actions.push_back({OptionsAction::Kind::Click, clicks.at(nextClick++)});
+    else if (option == margin) request.actions.push_back({OptionsAction::Kind::Margin, margins.at(nextMargin++)});
+    else if (option == done) request.actions.push_back({OptionsAction::Kind::Done, ""});
+    else if (option == cancel) request.actions.push_back({OptionsAction::Kind::Cancel, ""});
+  }
+  if (request.live && !DisplayAvailable()) {
+    std::fprintf(stderr, "todayoptions: no display to open a window on; use --snapshot OUT.png for a picture\n");
+    return kExitFailed;
+  }
+
+  if (!deviceRoot.empty()) CeSetDeviceRoot(deviceRoot.c_str());
+  CeSetProgramPath(u"\\Windows\\todayoptions.exe");
+  bool large = screenSize == "480x640";
+  CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
+  CeSetScreenLandscape(landscape);
+
+  OptionsOutcome outcome = RunOptionsApplet(request);
+  if (!outcome.ok) {
+    std::fprintf(stderr, "todayoptions: %s\n", outcome.error.c_str());
+    return kExitFailed;
+  }
+  return outcome.result == 1 ? kExitDone : kExitCancelled;
+}
