@@ -11,6 +11,8 @@
 // The device screen: a 16-bit (5-6-5) framebuffer, 240 x 320 by default. Turning it
 // to landscape swaps width and height; the framebuffer is cleared and every
 // top-level window is told through WM_SIZE by its owner.
+// A new size gives a fresh black framebuffer (the same size keeps the picture);
+// a size that is not positive or above 4096 is refused with ERROR_INVALID_PARAMETER.
 CEAPI void CeSetScreenSize(int width, int height);
 CEAPI void CeSetScreenLandscape(BOOL landscape);
 CEAPI BOOL CeScreenIsLandscape(void);

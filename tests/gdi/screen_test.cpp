@@ -3,6 +3,10 @@
 #include <ceemu_display.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "gdi/fake_geometry.h"
 #include "gdi/gdi_test_util.h"
 
@@ -102,6 +106,35 @@ TEST_F(Screen, CaptureListsRowsTopToBottom) {
   // The capture is a copy: drawing afterwards does not change it.
   SetPixel(dc, 0, 0, RGB(0, 0, 0));
   EXPECT_EQ(ScreenPixel(image, 0, 0), 0xF800u);
+}
+
+// Windows may paint on several threads while the screen turns: every capture is
+// whole (as many pixels as its size says, in one of the two orientations) and the
+// screen ends in the orientation last asked for.
+TEST_F(Screen, DrawingWhileTheScreenTurns) {
+  HDC dc = FullScreenDc();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> painters;
+  for (int t = 0; t < 3; ++t)
+    painters.emplace_back([&, t] {
+      HBRUSH brush = CreateSolidBrush(RGB(80 * t, 255, 0));
+      while (!stop.load()) {
+        RECT r = {t * 10, 0, t * 10 + 50, 300};
+        FillRect(dc, &r, brush);
+        SetPixel(dc, 239, 319, RGB(255, 255, 255));
+      }
+      DeleteObject(brush);
+    });
+  for (int i = 0; i < 40; ++i) {
+    CeSetScreenLandscape(i % 2 == 0);
+    CeScreenImage image = CeCaptureScreen();
+    ASSERT_TRUE((image.width == 240 && image.height == 320) || (image.width == 320 && image.height == 240));
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+  }
+  stop.store(true);
+  for (auto& t : painters) t.join();
+  EXPECT_FALSE(CeScreenIsLandscape());
+  EXPECT_EQ(CeCaptureScreen().width, 240);
 }
 
 }  // namespace
