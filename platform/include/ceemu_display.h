@@ -56,6 +56,12 @@ CEAPI void CeSetDesktopWindow(HWND window);
 
 // Stylus and keys, delivered to the window under the point / the focus window as
 // the device's input would be (posted to the window's thread).
+// The stylus goes to the deepest visible, enabled window under the point (or the
+// capture window): WM_LBUTTONDOWN/UP in its client area, WM_NCLBUTTONDOWN/UP on
+// its frame. A key goes to the focus window of the foreground window's thread (or
+// the foreground window) as WM_KEYDOWN, which TranslateMessage turns into WM_CHAR
+// with `character` (none when it is 0), then WM_KEYUP; virtualKey 0 with a
+// character gives WM_CHAR alone.
 CEAPI void CeStylusDown(int x, int y);
 CEAPI void CeStylusUp(int x, int y);
 CEAPI void CeKeyPress(UINT virtualKey, WCHAR character);

@@ -27,6 +27,9 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_GETFONT 0x0031
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NOTIFY 0x004E
+#define WM_NCPAINT 0x0085
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -40,6 +43,40 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
+
+// WM_ACTIVATE's low word.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+// WM_SIZE's wParam.
+#define SIZE_RESTORED 0
+// Mouse and stylus messages' wParam.
+#define MK_LBUTTON 0x0001
+// The parts of a window that the stylus can touch: WM_NCLBUTTONDOWN/UP's wParam.
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTBORDER 18
+
+// Virtual keys.
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD9 0x69
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L
@@ -59,11 +96,22 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define WS_EX_TOPMOST 0x00000008L
+// A caption with an OK button at its right end; tapping it sends WM_COMMAND with IDOK (1).
+#define WS_EX_CAPTIONOKBTN 0x80000000L
+
+// The frame. A window has none unless its style asks: WS_BORDER draws a line of
+// SM_CXBORDER pixels round it, WS_DLGFRAME (and WS_THICKFRAME) a frame of
+// SM_CXDLGFRAME pixels, and WS_CAPTION (WS_BORDER | WS_DLGFRAME) adds above the
+// client area a caption bar SM_CYCAPTION pixels high that shows the window's text
+// and, with WS_EX_CAPTIONOKBTN, the OK button. The frame is drawn by
+// DefWindowProcW's WM_NCPAINT; scroll bars are drawn by the controls that have
+// them, and WS_VSCROLL/WS_HSCROLL take no room from the client area.
 
 // Class styles.
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 #define CS_DBLCLKS 0x0008
+#define CS_GLOBALCLASS 0x4000
 
 #define CW_USEDEFAULT ((int)0x80000000)
 
@@ -71,14 +119,20 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define SW_SHOWNORMAL 1
 #define SW_SHOWNOACTIVATE 4
 #define SW_SHOW 5
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
 
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
 #define SWP_NOACTIVATE 0x0010
 #define SWP_SHOWWINDOW 0x0040
 #define SWP_HIDEWINDOW 0x0080
 #define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
 
 #define GWL_WNDPROC (-4)
 #define GWL_HINSTANCE (-6)
@@ -104,6 +158,24 @@ typedef struct tagWNDCLASSW {
   LPCWSTR lpszClassName;
 } WNDCLASSW, *PWNDCLASSW, *LPWNDCLASSW;
 
+// WM_CREATE's lParam points to one: CreateWindowExW's arguments.
+typedef struct tagCREATESTRUCTW {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTW, *LPCREATESTRUCTW;
+
+#define MAKEINTATOM(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+
 typedef struct tagMSG {
   HWND hwnd;
   UINT message;
@@ -128,6 +200,7 @@ typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 CEAPI ATOM WINAPI RegisterClassW(const WNDCLASSW* windowClass);
 CEAPI BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 CEAPI BOOL WINAPI GetClassInfoW(HINSTANCE instance, LPCWSTR className, LPWNDCLASSW windowClass);
+CEAPI int WINAPI GetClassNameW(HWND window, LPWSTR className, int maxCount);
 CEAPI HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style,
                                   int x, int y, int width, int height, HWND parent, HMENU menu,
                                   HINSTANCE instance, LPVOID parameter);
@@ -142,6 +215,7 @@ CEAPI BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 CEAPI BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 CEAPI BOOL WINAPI ScreenToClient(HWND window, LPPOINT point);
 CEAPI HWND WINAPI GetParent(HWND window);
+CEAPI BOOL WINAPI IsChild(HWND parent, HWND window);
 CEAPI HWND WINAPI GetWindow(HWND window, UINT relation);
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
@@ -160,6 +234,10 @@ CEAPI BOOL WINAPI EnableWindow(HWND window, BOOL enable);
 CEAPI BOOL WINAPI IsWindowEnabled(HWND window);
 CEAPI HWND WINAPI SetFocus(HWND window);
 CEAPI HWND WINAPI GetFocus(void);
+// The stylus's messages go to the capture window, wherever it touches.
+CEAPI HWND WINAPI SetCapture(HWND window);
+CEAPI BOOL WINAPI ReleaseCapture(void);
+CEAPI HWND WINAPI GetCapture(void);
 CEAPI HWND WINAPI GetDesktopWindow(void);
 CEAPI HWND WINAPI GetForegroundWindow(void);
 CEAPI BOOL WINAPI SetForegroundWindow(HWND window);
@@ -198,6 +276,10 @@ CEAPI BOOL WINAPI UnionRect(LPRECT dest, const RECT* a, const RECT* b);
 CEAPI BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy);
 CEAPI BOOL WINAPI IsRectEmpty(const RECT* rect);
 CEAPI BOOL WINAPI PtInRect(const RECT* rect, POINT point);
+CEAPI BOOL WINAPI CopyRect(LPRECT dest, const RECT* source);
+CEAPI BOOL WINAPI SetRectEmpty(LPRECT rect);
+CEAPI BOOL WINAPI InflateRect(LPRECT rect, int dx, int dy);
+CEAPI BOOL WINAPI EqualRect(const RECT* a, const RECT* b);
 
 // The screen.
 #define SM_CXSCREEN 0
