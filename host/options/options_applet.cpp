@@ -126,48 +126,64 @@ std::string ActionName(const OptionsAction& action) {
   return "";
 }
 
-// The device screen in an SDL window until the dialog ends; closing the window
-// cancels the dialog.
-void RunLive(HWND dialog, int scale) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    EndDialog(dialog, kOptionsCancelResult);
-    return;
+// The device screen in an SDL window while the dialog's modal loop runs: a timer
+// of the dialog polls the window's events, turns them into stylus taps and keys,
+// and shows the screen. Closing the window cancels the dialog.
+struct LiveWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int scale = 2;
+};
+LiveWindow live;
+constexpr UINT_PTR kLiveTimer = 0x5D1;
+
+void CALLBACK OnLiveFrame(HWND dialog, UINT, UINT_PTR, DWORD) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) EndDialog(dialog, kOptionsCancelResult);
+    if (event.type == SDL_MOUSEBUTTONDOWN) CeStylusDown(event.button.x / live.scale, event.button.y / live.scale);
+    if (event.type == SDL_MOUSEBUTTONUP) CeStylusUp(event.button.x / live.scale, event.button.y / live.scale);
+    if (event.type == SDL_TEXTINPUT)
+      for (char16_t c : CeUtf8ToUtf16(event.text.text)) CeKeyPress(0, c);
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) CeKeyPress(0x08, u'\b');
   }
   CeScreenImage screen = CeCaptureScreen();
-  SDL_Window* window = SDL_CreateWindow("Options - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                                      screen.width, screen.height)
-                                  : nullptr;
-  if (texture == nullptr) {
-    EndDialog(dialog, kOptionsCancelResult);
-  } else {
-    SDL_StartTextInput();
-    while (IsWindow(dialog)) {
-      SDL_Event event;
-      while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) CeClickControl(dialog, kCancelButton);
-        if (event.type == SDL_MOUSEBUTTONDOWN) CeStylusDown(event.button.x / scale, event.button.y / scale);
-        if (event.type == SDL_MOUSEBUTTONUP) CeStylusUp(event.button.x / scale, event.button.y / scale);
-        if (event.type == SDL_TEXTINPUT)
-          for (char16_t c : CeUtf8ToUtf16(event.text.text)) CeKeyPress(0, c);
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) CeKeyPress(0x08, u'\b');
-      }
-      CePumpMessages();
-      if (!IsWindow(dialog)) break;
-      screen = CeCaptureScreen();
-      SDL_UpdateTexture(texture, nullptr, screen.pixels.data(), screen.width * 2);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-      SDL_RenderPresent(renderer);
-      SDL_Delay(30);
-    }
+  SDL_UpdateTexture(live.texture, nullptr, screen.pixels.data(), screen.width * 2);
+  SDL_RenderClear(live.renderer);
+  SDL_RenderCopy(live.renderer, live.texture, nullptr, nullptr);
+  SDL_RenderPresent(live.renderer);
+}
+
+void StopLive() {
+  if (live.texture) SDL_DestroyTexture(live.texture);
+  if (live.renderer) SDL_DestroyRenderer(live.renderer);
+  if (live.window) SDL_DestroyWindow(live.window);
+  if (live.window) SDL_Quit();
+  live = LiveWindow{};
+}
+
+bool StartLive(HWND dialog, int scale, std::string* error) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("cannot open a display: ") + SDL_GetError();
+    return false;
   }
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
-  if (window) SDL_DestroyWindow(window);
-  SDL_Quit();
+  CeScreenImage screen = CeCaptureScreen();
+  live.scale = scale;
+  live.window = SDL_CreateWindow("Options - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
+  if (live.window) live.renderer = SDL_CreateRenderer(live.window, -1, 0);
+  if (live.renderer)
+    live.texture = SDL_CreateTexture(live.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                     screen.width, screen.height);
+  if (live.texture == nullptr) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    StopLive();
+    return false;
+  }
+  SDL_StartTextInput();
+  SetTimer(dialog, kLiveTimer, 30, OnLiveFrame);
+  return true;
 }
 
 }  // namespace
@@ -215,23 +231,25 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
       if (request.json) report["controls"] = DescribeControls(dialog);
       else PrintControlsAsText(dialog);
     }
+    // Done and Cancel end the dialog (its window goes once the modal loop sees it).
+    bool ended = false;
     for (const OptionsAction& action : request.actions) {
-      if (!scriptError.empty() || !IsWindow(dialog)) break;
-      CeActionResult done = Perform(dialog, action);
-      if (!done) scriptError = ActionName(action) + ": " + done.reason;
+      if (!scriptError.empty() || ended) break;
+      CeActionResult performed = Perform(dialog, action);
+      if (!performed) scriptError = ActionName(action) + ": " + performed.reason;
+      ended = performed && (action.kind == OptionsAction::Kind::Done || action.kind == OptionsAction::Kind::Cancel);
     }
-    if (request.live && scriptError.empty() && IsWindow(dialog)) {
-      RunLive(dialog, request.scale);
-      return;
-    }
+    if (ended) return;
+    if (request.live && scriptError.empty() && StartLive(dialog, request.scale, &scriptError)) return;
     // A script that stops early, or never says Done or Cancel, ends the dialog as
     // Cancel does: nothing is stored.
-    if (IsWindow(dialog)) EndDialog(dialog, kOptionsCancelResult);
+    EndDialog(dialog, kOptionsCancelResult);
   });
 
   outcome.result = DialogBoxParamW(module, MAKEINTRESOURCEW(kOptionsDialogResource), nullptr, procedure, 0);
   CeSetDialogAutomation({});
   CeSetMessageBoxAutomation({});
+  StopLive();
 
   nlohmann::json boxes = nlohmann::json::array();
   for (const CeMessageBoxRecord& box : CeMessageBoxLog()) {

@@ -1,0 +1,236 @@
+// Painting the clock over the watermark, the error panel, and the host's two cache
+// messages.
+#include <climits>
+
+#include "item_host.h"
+
+namespace itemtest {
+namespace {
+
+// The clock's left edge: P > 0 is P; 0 centres with both halvings truncated; P < 0
+// puts the right edge -P from the window's right edge.
+TEST(ClockPlacementTest, LeftEdgeForEachAlignment) {
+  struct Case {
+    LONG position, clientWidth, clockWidth, expected;
+  } cases[] = {
+      {0, 240, 151, 45},   {0, 241, 150, 45},  {-10, 240, 100, 130}, {8, 240, 100, 8},
+      {8, 100, 300, 8},    {0, 240, 300, -30}, {-1, 240, 100, 139},  {1, 240, 100, 1},
+      {INT_MIN, 0, 150, INT_MIN},  // far outside, without overflowing
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClockXForPosition(c.position, c.clientWidth, c.clockWidth, c.clockWidth), c.expected)
+        << "position " << c.position << ", client " << c.clientWidth << ", clock " << c.clockWidth;
+}
+
+class PaintTest : public ItemHostTest {
+ protected:
+  // Loads a red 100 x 60 clock with the given alignment, lays it out at y = 20 and paints.
+  void ShowSolidClock(LONG position, int16_t width = 100) {
+    WriteClock("Solid", SolidClock(width, 60, 0, 0, 255));
+    WriteSettings(u"Solid", position, 1);
+    ASSERT_NE(Initialize(), nullptr);
+    ASSERT_EQ(QueryHeight(), 1);
+    PlaceItem(20);
+    Pump();
+  }
+  // The columns of screen row y that show the clock's red.
+  std::pair<int, int> RedRun(int y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < 240; ++x) {
+      if (ScreenPixel(x, y) == RGB(255, 0, 0)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    return {first, last};
+  }
+};
+
+TEST_F(PaintTest, TheClockLiesOverTheWatermarkAtItsAlignedPlace) {
+  struct Case {
+    LONG position;
+    int16_t width;
+    int first, last;
+  } cases[] = {{0, 100, 70, 169}, {8, 100, 8, 107}, {-10, 100, 130, 229}, {0, 300, 0, 239}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << c.position << ", width " << c.width);
+    ShowSolidClock(c.position, c.width);
+    EXPECT_EQ(RedRun(50), std::make_pair(c.first, c.last));
+    if (c.first > 0) EXPECT_EQ(ScreenPixel(c.first - 1, 50), kWatermarkColour);
+    if (c.last < 239) EXPECT_EQ(ScreenPixel(c.last + 1, 50), kWatermarkColour);
+    EXPECT_EQ(ScreenPixel(120, 19), RGB(0, 0, 0)) << "nothing above the item's band";
+    DestroyItem();
+  }
+}
+
+TEST_F(PaintTest, AClockWiderThanTheWindowIsCutAtBothEdges) {
+  // Left half red, right half green, 300 wide, centred in 240: x = -30.
+  fixture::ClockContent clock = SolidClock(300, 60, 0, 0, 255);
+  for (int row = 0; row < 60; ++row)
+    for (int column = 150; column < 300; ++column) {
+      uint8_t* pixel = &clock.layers[0].pixels[(static_cast<size_t>(row) * 300 + column) * 4];
+      pixel[1] = 255;
+      pixel[2] = 0;
+    }
+  WriteClock("Wide", clock);
+  WriteSettings(u"Wide", 0, 1);
+  ASSERT_NE(Initialize(), nullptr);
+  QueryHeight();
+  PlaceItem(20);
+  Pump();
+  EXPECT_EQ(ScreenPixel(0, 50), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(119, 50), RGB(255, 0, 0));
+  EXPECT_EQ(ScreenPixel(120, 50), RGB(0, 255, 0));
+  EXPECT_EQ(ScreenPixel(239, 50), RGB(0, 255, 0));
+}
+
+TEST_F(PaintTest, TheWatermarkIsFetchedOnlyWhenTheBandMustBeBuiltAgain) {
+  ShowSolidClock(0);
+  EXPECT_EQ(WatermarkRequests(), 1u) << "the first paint after the first render";
+  ResetWatermarkRequests();
+
+  InvalidateRect(item_, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(WatermarkRequests(), 0u) << "a paint with nothing new only copies";
+
+  TickOnce(60000);  // a new minute: a full render
+  Pump();
+  EXPECT_EQ(WatermarkRequests(), 1u) << "after a render";
+
+  PlaceItem(44);  // scrolled: the window's screen top changed
+  Pump();
+  EXPECT_EQ(WatermarkRequests(), 2u) << "after a move";
+
+  MoveWindow(item_, 0, 44, 200, 60, TRUE);  // a new client width
+  Pump();
+  EXPECT_EQ(WatermarkRequests(), 3u) << "after a width change";
+}
+
+TEST_F(PaintTest, APaintDuringARenderCopiesNothingAndLeavesTheBandToBeBuilt) {
+  ShowSolidClock(0);
+  // The render holds the lock: take it as a render would.
+  ASSERT_EQ(WaitForSingleObject(g_item.renderLock, 0), WAIT_OBJECT_0);
+  g_item.composeDirty.store(1);
+  // Grey over the item's band, so that any copy to the screen shows.
+  HDC screen = GetDC(item_);
+  RECT band = {0, 0, 240, 60};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(screen, &band, grey);
+  DeleteObject(grey);
+  ReleaseDC(item_, screen);
+  InvalidateRect(item_, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(ScreenPixel(120, 50), RGB(132, 130, 132)) << "nothing may be copied while a render runs";
+  EXPECT_EQ(g_item.composeDirty.load(), 1);
+
+  ReleaseSemaphore(g_item.renderLock, 1, nullptr);
+  ResetWatermarkRequests();
+  InvalidateRect(item_, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(ScreenPixel(120, 50), RGB(255, 0, 0));
+  EXPECT_EQ(g_item.composeDirty.load(), 0);
+  EXPECT_EQ(WatermarkRequests(), 1u);
+}
+
+// Each failure of the load shows as a panel of its colour with the banner.
+TEST_F(PaintTest, EachLoadingFailureShowsItsPanel) {
+  struct Case {
+    const char* what;
+    fixture::Bytes file;
+    COLORREF fill;
+    std::u16string text;
+  } cases[] = {
+      {"missing file", {}, RGB(255, 0, 0),
+       u"Velmora_HS_PPC v.1.06b\nerror: 00000002(0)\n>> \"The file cannot be found.\""},
+      {"wrong magic", {'N', 'O', 'P', 'E'}, RGB(255, 0, 255), u""},
+      {"wrong format byte", {'V', 'C', 'L', 'K', 0xFD}, RGB(255, 127, 0), u""},
+      {"header cut short", {'V', 'C', 'L', 'K', 0xFE}, RGB(255, 255, 0), u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.file.empty()) device_.WriteFile("Windows/Broken.clv", c.file);
+    WriteSettings(u"Broken", 0, 1);
+    CeClearTextLog();
+    CeEnableTextLog(TRUE);
+    ASSERT_NE(Initialize(), nullptr);
+    ASSERT_EQ(QueryHeight(), 1);
+    EXPECT_EQ(listItem_.cyp, 120u);
+    PlaceItem(20);
+    Pump();
+    CeEnableTextLog(FALSE);
+    COLORREF panel = ScreenPixel(235, 135);
+    EXPECT_NEAR(GetRValue(panel), GetRValue(c.fill), 8);
+    EXPECT_NEAR(GetGValue(panel), GetGValue(c.fill), 8);
+    EXPECT_NEAR(GetBValue(panel), GetBValue(c.fill), 8);
+    std::vector<std::u16string> texts = CeTextLog();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(u"Velmora_HS_PPC v.1.06b\nerror: ", 0), 0u);
+    if (!c.text.empty()) EXPECT_EQ(texts[0], c.text);
+    DestroyItem();
+    ResetItemState();
+    DllMain(module_, DLL_PROCESS_DETACH, nullptr);
+    DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
+  }
+}
+
+TEST_F(PaintTest, APanelTextTooLongForItsBufferKeepsItsClosingQuote) {
+  WriteSettings(u"bad|name", 0, 1);  // the open fails: the name is not a valid file name
+  CeClearTextLog();
+  CeEnableTextLog(TRUE);
+  ASSERT_NE(Initialize(), nullptr);
+  QueryHeight();
+  PlaceItem(20);
+  Pump();
+  CeEnableTextLog(FALSE);
+  ASSERT_EQ(g_item.error.systemError, static_cast<DWORD>(ERROR_INVALID_NAME));
+  std::vector<std::u16string> texts = CeTextLog();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_LE(texts[0].size(), 99u);
+  EXPECT_EQ(texts[0].back(), u'"');
+  EXPECT_NE(texts[0].find(u'\u2026'), std::u16string::npos);
+}
+
+// The height answers: states the clock's height, 120 for a failure without one, the
+// earlier height after a failed reload, and nothing when no refresh is pending.
+TEST_F(PaintTest, HeightAnswersToTheHostsQuery) {
+  WriteClock("Solid", SolidClock(100, 60, 0, 0, 255));
+  WriteSettings(u"Solid", 0, 1);
+  ASSERT_NE(Initialize(), nullptr);
+  EXPECT_EQ(QueryHeight(), 1);
+  EXPECT_EQ(listItem_.cyp, 60u);
+  EXPECT_EQ(g_item.refreshPending.load(), 0);
+
+  EXPECT_EQ(QueryHeight(), 0) << "no refresh pending and a height known";
+  EXPECT_EQ(listItem_.cyp, 60u);
+
+  listItem_.cyp = 0;
+  EXPECT_EQ(QueryHeight(), 1) << "a zero height is always stated";
+  EXPECT_EQ(listItem_.cyp, 60u);
+
+  SendMessageW(item_, WM_TODAYCUSTOM_CLEARCACHE, reinterpret_cast<WPARAM>(&listItem_), 0);
+  EXPECT_EQ(g_item.refreshPending.load(), 1);
+  EXPECT_EQ(QueryHeight(), 1);
+
+  // A reload that fails after a good one still states the earlier clock's height.
+  WriteSettings(u"Missing", 0, 1);
+  DWORD earlier = listItem_.cyp;
+  ASSERT_NE(Initialize(), nullptr);
+  listItem_.cyp = earlier;
+  EXPECT_EQ(QueryHeight(), 1);
+  EXPECT_EQ(listItem_.cyp, 60u);
+}
+
+TEST_F(PaintTest, WithNoHeightAndNoErrorTheHeightIsLeftAlone) {
+  WriteClock("Solid", SolidClock(100, 60, 0, 0, 255));
+  WriteSettings(u"Solid", 0, 1);
+  ASSERT_NE(Initialize(), nullptr);
+  g_item.clockHeight = 0;
+  listItem_.cyp = 77;
+  g_item.refreshPending.store(1);
+  EXPECT_EQ(QueryHeight(), 1);
+  EXPECT_EQ(listItem_.cyp, 77u);
+  EXPECT_EQ(g_item.refreshPending.load(), 0);
+}
+
+}  // namespace
+}  // namespace itemtest
