@@ -34,6 +34,8 @@ struct HostOptions {
   bool resetDevice = false;
   bool seedDevice = false;
   int scale = 2;
+  unsigned closeAfter = 0;
+  std::string windowCapture;
 };
 
 std::optional<SYSTEMTIME> ParseClockTime(const std::string& text) {
@@ -92,6 +94,11 @@ int main(int argc, char** argv) {
   app.add_flag("--window", options.window, "Show the screen live in a window (keys: R reload, L rotate, "
                                            "O another program, S options, Q quit)");
   app.add_option("--scale", options.scale, "With --window: pixels per device pixel")->check(CLI::Range(1, 6));
+  app.add_option("--close-after", options.closeAfter, "With --window: close after this many milliseconds")
+      ->group("Checks");
+  app.add_option("--window-capture", options.windowCapture,
+                 "With --close-after: write what the window showed at the end to a PNG")
+      ->group("Checks");
   app.add_flag("--json", options.json, "Print each item's name, window rectangle and height");
   app.add_flag("--reset-device", options.resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
                                                        "module and sample clocks");
@@ -215,7 +222,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "todayhost: the options of %s failed\n",
                    CeUtf16ToUtf8(screen.items()[static_cast<size_t>(optionsItem)].entry.name).c_str());
   };
-  std::string problem = RunLiveWindow(options.scale, keys);
+  LiveWindowOptions window;
+  window.scale = options.scale;
+  window.closeAfterMs = options.closeAfter;
+  window.capturePath = options.windowCapture;
+  std::string problem = RunLiveWindow(window, keys);
   if (!problem.empty()) return Fail(problem);
   return 0;
 }

@@ -7,12 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   zlib1g-dev libsqlite3-dev libfreetype-dev libpng-dev libsdl2-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  fonts-dejavu-core
+  fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
 )
-if [ "${1:-}" = "--with-display" ]; then
-  packages+=(xvfb xauth)
-fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/png_io.h"
 #include "today/message_pump.h"
 #include "today/wallpaper.h"
 
@@ -50,9 +51,31 @@ void Present(SdlSession& session, int scale) {
   SDL_RenderPresent(session.renderer);
 }
 
+// What the window shows, read back from its renderer and sampled at the middle of
+// each device pixel.
+std::string CaptureWindow(SdlSession& session, int scale, const std::string& path) {
+  int width = session.textureWidth * scale, height = session.textureHeight * scale;
+  std::vector<uint8_t> shown(static_cast<size_t>(width) * height * 4);
+  if (SDL_RenderReadPixels(session.renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shown.data(), width * 4) != 0)
+    return std::string("cannot read the window back: ") + SDL_GetError();
+  RgbaImage picture(session.textureWidth, session.textureHeight);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* source = &shown[(static_cast<size_t>(y * scale + scale / 2) * width + x * scale + scale / 2) * 4];
+      uint8_t* dest = picture.At(x, y);
+      dest[0] = source[0];
+      dest[1] = source[1];
+      dest[2] = source[2];
+      dest[3] = 255;
+    }
+  return WritePngFile(path, picture);
+}
+
 }  // namespace
 
-std::string RunLiveWindow(int scale, const LiveWindowKeys& keys) {
+std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys& keys) {
+  const int scale = options.scale;
+  Uint32 opened = SDL_GetTicks();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a display: ") + SDL_GetError();
   SdlSession session;
   session.window = SDL_CreateWindow("Today - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -102,6 +125,8 @@ std::string RunLiveWindow(int scale, const LiveWindowKeys& keys) {
     if (!PumpUntilIdle()) return "";
     if (keys.everyFrame) keys.everyFrame();
     Present(session, scale);
+    if (options.closeAfterMs > 0 && SDL_GetTicks() - opened >= options.closeAfterMs)
+      return options.capturePath.empty() ? "" : CaptureWindow(session, scale, options.capturePath);
     SDL_Delay(30);
   }
 }

@@ -13,9 +13,17 @@ struct LiveWindowKeys {
   std::function<void()> everyFrame;       // after the device's messages, before showing
 };
 
+struct LiveWindowOptions {
+  int scale = 2;
+  // For checks of the window itself: close after this many milliseconds (0: stay
+  // open), and then write what the window shows, one pixel per device pixel, to a PNG.
+  unsigned closeAfterMs = 0;
+  std::string capturePath;
+};
+
 // True when a display can be opened.
 bool DisplayAvailable();
 
 // Runs until the window is closed or Escape/Q is pressed. Each frame the device's
 // user-interface thread runs, then the screen is shown. Returns an error or "".
-std::string RunLiveWindow(int scale, const LiveWindowKeys& keys);
+std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys& keys);
