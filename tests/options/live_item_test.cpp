@@ -1,0 +1,130 @@
+// The options dialog shown in a process that runs a live item: the loaded clock and
+// its placement stay as they are until the item is loaded again.
+#include <ceemu.h>
+#include <ceemu_dialogs.h>
+#include <gtest/gtest.h>
+#include <todaycmn.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "settings/options_dialog.h"
+#include "settings/settings.h"
+#include "support/clock_file_writer.h"
+#include "support/device_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+LRESULT CALLBACK BlueWatermark(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == TODAYM_DRAWWATERMARK) {
+    auto* info = reinterpret_cast<TODAYDRAWWATERMARKINFO*>(lParam);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(info->hdc, &info->rc, brush);
+    DeleteObject(brush);
+    return TRUE;
+  }
+  if (message == WM_ERASEBKGND) return 1;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+uint16_t ScreenPixel(int x, int y) {
+  CeScreenImage screen = CeCaptureScreen();
+  return screen.pixels[static_cast<size_t>(y) * screen.width + x];
+}
+
+TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSettings) {
+  TempDeviceRoot device;
+  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
+  ASSERT_TRUE(CeClockUseManual(&start, 0));
+  CeSetScreenSize(240, 320);
+  fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device.HostPath("Windows/zentick.dll"));
+  fixture::ClockContent clock;
+  clock.width = 60;
+  clock.height = 40;
+  fixture::LayerContent layer;
+  layer.width = 60;
+  layer.height = 40;
+  layer.pixels.assign(60 * 40 * 4, 0);
+  for (size_t i = 0; i < layer.pixels.size(); i += 4) layer.pixels[i + 2] = 255, layer.pixels[i + 3] = 255;
+  clock.layers.push_back(layer);
+  device.WriteFile("Windows/Red.clv", fixture::BuildClockFile(clock).bytes);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
+  LONG centred = 0;
+  DWORD shown = 1;
+  RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Red"), 8);
+  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&centred), 4);
+  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shown), 4);
+  RegCloseKey(key);
+
+  WNDCLASSW hostClass{};
+  hostClass.lpfnWndProc = BlueWatermark;
+  hostClass.lpszClassName = u"LiveItemHost";
+  RegisterClassW(&hostClass);
+  HWND host = CreateWindowExW(0, u"LiveItemHost", u"Today", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 320,
+                              nullptr, nullptr, nullptr, nullptr);
+  CeSetDesktopWindow(host);
+  SetForegroundWindow(host);
+  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  ASSERT_NE(module, nullptr);
+  auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(240))));
+  auto options =
+      reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(241))));
+  TODAYLISTITEM item{};
+  item.fEnabled = TRUE;
+  HWND window = initialize(&item, host);
+  ASSERT_NE(window, nullptr);
+  SendMessageW(window, WM_TODAYCUSTOM_QUERYREFRESHCACHE, reinterpret_cast<WPARAM>(&item), 0);
+  MoveWindow(window, 0, 0, 240, static_cast<int>(item.cyp), TRUE);
+  Pump();
+  ASSERT_EQ(ScreenPixel(90, 20), 0xF800) << "the red clock, centred at 90 ... 149";
+
+  CeSetDialogAutomation([](HWND dialog) {
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_ALIGN_CENTER, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
+    EXPECT_TRUE(CePressDone(dialog));
+  });
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(500), host, options, 0), 1);
+  CeSetDialogAutomation({});
+
+  // The stored position changed; the running item still paints its loaded clock centred.
+  HKEY check = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &check), 0);
+  LONG stored = 0;
+  DWORD size = 4;
+  RegQueryValueExW(check, kClockXPositionValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size);
+  RegCloseKey(check);
+  EXPECT_EQ(stored, 1);
+  MoveWindow(window, 0, 10, 240, static_cast<int>(item.cyp), TRUE);  // the band is built again
+  Pump();
+  EXPECT_EQ(ScreenPixel(90, 30), 0xF800);
+  EXPECT_EQ(ScreenPixel(1, 30), 0x001F) << "not yet at the left: that waits for the next load";
+
+  std::atomic<bool> closed{false};
+  std::thread ticker([&closed] {
+    while (!closed) {
+      CeClockAdvance(250);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  DestroyWindow(window);
+  closed = true;
+  ticker.join();
+  FreeLibrary(module);
+  DestroyWindow(host);
+  CeSetDesktopWindow(nullptr);
+  CeClockUseReal();
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// The item's options dialog through the real module (ordinal 241, resource 500) and
+// the platform's dialog manager, driven as a user would drive it.
+#include <ceemu.h>
+#include <ceemu_dialogs.h>
+#include <gtest/gtest.h>
+#include <todaycmn.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "settings/options_dialog.h"
+#include "settings/settings.h"
+#include "support/device_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBuiltModule = ZENTICK_BINARY_DIR "/device/Windows/zentick.dll";
+
+struct StoredValue {
+  DWORD type = 0;
+  std::vector<BYTE> bytes;
+  bool operator==(const StoredValue&) const = default;
+};
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(kBuiltModule, device_.HostPath("Windows/zentick.dll"));
+    for (const char* name : {"Meridian.clv", "Nocturne.clv", "Old.Style.clv", "atelier.clv"})
+      device_.WriteFile(std::string("Windows/") + name, "clock");
+    device_.WriteFile("Windows/notes.txt", "not a clock");
+    module_ = LoadLibraryW(u"\\Windows\\zentick.dll");
+    ASSERT_NE(module_, nullptr);
+    procedure_ = reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module_, MAKEINTRESOURCEW(241))));
+    ASSERT_NE(procedure_, nullptr);
+    CeClearMessageBoxLog();
+    CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
+  }
+  void TearDown() override {
+    CeSetDialogAutomation({});
+    CeSetMessageBoxAutomation({});
+    FreeLibrary(module_);
+  }
+
+  void Store(const std::u16string& name, LONG position, DWORD seconds) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
+    RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                   static_cast<DWORD>((name.size() + 1) * 2));
+    RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&position), 4);
+    RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seconds), 4);
+    RegCloseKey(key);
+  }
+  std::map<std::u16string, StoredValue> Stored() {
+    std::map<std::u16string, StoredValue> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &key) != 0) return values;
+    for (const WCHAR* name : {kClockFileNameValue, kClockXPositionValue, kShowSecondHandValue}) {
+      StoredValue value;
+      DWORD size = 0;
+      if (RegQueryValueExW(key, name, nullptr, &value.type, nullptr, &size) != 0) continue;
+      value.bytes.resize(size);
+      RegQueryValueExW(key, name, nullptr, &value.type, value.bytes.data(), &size);
+      values[name] = value;
+    }
+    RegCloseKey(key);
+    return values;
+  }
+
+  // Shows the dialog; `script` acts on it once it is initialised. Returns the result.
+  INT_PTR Show(std::function<void(HWND)> script) {
+    CeSetDialogAutomation([&](HWND dialog) {
+      script(dialog);
+      if (!ended_) EndDialog(dialog, 9999);  // a script that leaves the dialog open
+    });
+    ended_ = false;
+    return DialogBoxParamW(module_, MAKEINTRESOURCEW(500), nullptr, procedure_, 0);
+  }
+  void Done(HWND dialog) {
+    ASSERT_TRUE(CePressDone(dialog));
+    ended_ = true;
+  }
+  static CeControlInfo Control(HWND dialog, int id) {
+    CeControlInfo info;
+    std::string reason;
+    EXPECT_TRUE(CeDescribeControl(dialog, id, &info, &reason)) << reason;
+    return info;
+  }
+  static bool Ticked(HWND dialog, int id) { return Control(dialog, id).check == BST_CHECKED; }
+  static bool Enabled(HWND dialog, int id) { return Control(dialog, id).enabled; }
+  static void Type(HWND dialog, const std::u16string& text) {
+    std::u16string keys(Control(dialog, IDC_MARGIN_VALUE).text.size(), u'\b');
+    ASSERT_TRUE(CeTypeText(dialog, IDC_MARGIN_VALUE, keys + text));
+  }
+  std::vector<std::u16string> MessageBoxTexts() {
+    std::vector<std::u16string> texts;
+    for (const CeMessageBoxRecord& box : CeMessageBoxLog()) texts.push_back(box.text);
+    return texts;
+  }
+
+  TempDeviceRoot device_;
+  HMODULE module_ = nullptr;
+  DLGPROC procedure_ = nullptr;
+  bool ended_ = false;
+};
+
+StoredValue Dword(LONG value) {
+  StoredValue stored{REG_DWORD, std::vector<BYTE>(4)};
+  memcpy(stored.bytes.data(), &value, 4);
+  return stored;
+}
+StoredValue Text(const std::u16string& text) {
+  StoredValue stored{REG_SZ, std::vector<BYTE>((text.size() + 1) * 2)};
+  memcpy(stored.bytes.data(), text.c_str(), stored.bytes.size());
+  return stored;
+}
+
+// The alignment controls as each stored position opens them.
+TEST_F(OptionsDialogTest, TheAlignmentControlsOpenAsThePositionSays) {
+  struct Case {
+    LONG position;
+    int radio;
+    bool marginEnabled, marginTicked;
+    std::u16string number;
+    bool fieldEnabled;
+  } cases[] = {
+      {7, IDC_ALIGN_LEFT, true, true, u"7", true},      {1, IDC_ALIGN_LEFT, true, false, u"1", false},
+      {0, IDC_ALIGN_CENTER, false, false, u"0", false}, {-1, IDC_ALIGN_RIGHT, true, false, u"1", false},
+      {-5, IDC_ALIGN_RIGHT, true, true, u"5", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << c.position);
+    Store(u"Meridian", c.position, 1);
+    Show([&](HWND dialog) {
+      for (int radio : {IDC_ALIGN_LEFT, IDC_ALIGN_CENTER, IDC_ALIGN_RIGHT})
+        EXPECT_EQ(Ticked(dialog, radio), radio == c.radio) << radio;
+      EXPECT_EQ(Enabled(dialog, IDC_MARGIN), c.marginEnabled);
+      EXPECT_EQ(Ticked(dialog, IDC_MARGIN), c.marginTicked);
+      EXPECT_EQ(Control(dialog, IDC_MARGIN_VALUE).text, c.number);
+      EXPECT_EQ(Enabled(dialog, IDC_MARGIN_VALUE), c.fieldEnabled);
+      EXPECT_TRUE(Ticked(dialog, IDC_SHOW_SECOND_HAND));
+    });
+  }
+}
+
+// The list holds every clock file in search order, cut at the last dot; the entry
+// equal to the stored name, letter case and all, is selected.
+TEST_F(OptionsDialogTest, TheListHoldsTheClockFilesAndSelectsTheStoredOne) {
+  struct Case {
+    std::u16string stored;
+    int selection;
+  } cases[] = {{u"Nocturne", 2}, {u"Old.Style", 3}, {u"Atelier", -1}, {u"", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << CeUtf16ToUtf8(c.stored));
+    Store(c.stored, 0, 0);
+    Show([&](HWND dialog) {
+      CeControlInfo list = Control(dialog, IDC_CLOCK_FILE);
+      EXPECT_EQ(list.entries, (std::vector<std::u16string>{u"atelier", u"Meridian", u"Nocturne", u"Old.Style"}));
+      EXPECT_EQ(list.selection, c.selection);
+      EXPECT_FALSE(Ticked(dialog, IDC_SHOW_SECOND_HAND));
+    });
+  }
+}
+
+TEST_F(OptionsDialogTest, CentreDisablesTheMarginButKeepsItsTickAndNumber) {
+  Store(u"Meridian", 9, 1);
+  Show([&](HWND dialog) {
+    ASSERT_TRUE(CeClickControl(dialog, IDC_ALIGN_CENTER));
+    EXPECT_FALSE(Enabled(dialog, IDC_MARGIN));
+    EXPECT_FALSE(Enabled(dialog, IDC_MARGIN_VALUE));
+    EXPECT_TRUE(Ticked(dialog, IDC_MARGIN));
+    EXPECT_EQ(Control(dialog, IDC_MARGIN_VALUE).text, u"9");
+    EXPECT_FALSE(Ticked(dialog, IDC_ALIGN_LEFT)) << "the radio buttons exclude one another";
+    ASSERT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
+    EXPECT_TRUE(Enabled(dialog, IDC_MARGIN));
+    EXPECT_TRUE(Enabled(dialog, IDC_MARGIN_VALUE));
+    ASSERT_TRUE(CeClickControl(dialog, IDC_MARGIN));  // untick: the field follows
+    EXPECT_FALSE(Enabled(dialog, IDC_MARGIN_VALUE));
+  });
+}
+
+// Done stores the three values with their types and sizes.
+TEST_F(OptionsDialogTest, DoneStoresExactlyTheChoices) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> choose;
+    LONG position;
+  } cases[] = {
+      {"left with margin 12", [](HWND d) { CeClickControl(d, IDC_ALIGN_LEFT); CeClickControl(d, IDC_MARGIN); Type(d, u"12"); }, 12},
+      {"left without margin", [](HWND d) { CeClickControl(d, IDC_ALIGN_LEFT); }, 1},
+      {"right with margin 30", [](HWND d) { CeClickControl(d, IDC_ALIGN_RIGHT); CeClickControl(d, IDC_MARGIN); Type(d, u"30"); }, -30},
+      {"right without margin", [](HWND d) { CeClickControl(d, IDC_ALIGN_RIGHT); }, -1},
+      {"right with margin 0", [](HWND d) { CeClickControl(d, IDC_ALIGN_RIGHT); CeClickControl(d, IDC_MARGIN); Type(d, u"0"); }, 0},
+      {"centre", [](HWND d) { CeClickControl(d, IDC_ALIGN_CENTER); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(u"Meridian", 0, 0);
+    INT_PTR result = Show([&](HWND dialog) {
+      ASSERT_TRUE(CePickComboEntry(dialog, IDC_CLOCK_FILE, u"Old.Style"));
+      ASSERT_TRUE(CeClickControl(dialog, IDC_SHOW_SECOND_HAND));
+      c.choose(dialog);
+      Done(dialog);
+    });
+    EXPECT_EQ(result, 1);
+    auto stored = Stored();
+    EXPECT_EQ(stored[kClockFileNameValue], Text(u"Old.Style"));
+    EXPECT_EQ(stored[kShowSecondHandValue], Dword(1));
+    EXPECT_EQ(stored[kClockXPositionValue], Dword(c.position));
+    EXPECT_TRUE(MessageBoxTexts().empty());
+  }
+}
+
+// A margin that is no number (empty, too large for 32 bits, or too large to keep
+// its sign) fails the save after the name and the second hand were stored.
+TEST_F(OptionsDialogTest, AMarginThatIsNoNumberReportsAndLeavesThePositionStored) {
+  for (const std::u16string& margin : {std::u16string(u""), std::u16string(u"4294967296"),
+                                       std::u16string(u"2147483648"), std::u16string(u"4294967295")}) {
+    SCOPED_TRACE(testing::Message() << "margin \"" << CeUtf16ToUtf8(margin) << "\"");
+    Store(u"Meridian", -5, 0);
+    CeClearMessageBoxLog();
+    INT_PTR result = Show([&](HWND dialog) {
+      ASSERT_TRUE(CePickComboEntry(dialog, IDC_CLOCK_FILE, u"Nocturne"));
+      ASSERT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
+      ASSERT_TRUE(Ticked(dialog, IDC_MARGIN));
+      Type(dialog, margin);
+      ASSERT_TRUE(CeClickControl(dialog, IDC_SHOW_SECOND_HAND));
+      Done(dialog);
+    });
+    EXPECT_EQ(result, 1) << "closed as on success";
+    EXPECT_EQ(MessageBoxTexts(), (std::vector<std::u16string>{u"Error saving settings!"}));
+    ASSERT_EQ(CeMessageBoxLog().size(), 1u);
+    EXPECT_EQ(CeMessageBoxLog()[0].icon, static_cast<UINT>(MB_ICONHAND));
+    auto stored = Stored();
+    EXPECT_EQ(stored[kClockFileNameValue], Text(u"Nocturne"));
+    EXPECT_EQ(stored[kShowSecondHandValue], Dword(1));
+    EXPECT_EQ(stored[kClockXPositionValue], Dword(-5)) << "the earlier position stays";
+  }
+}
+
+TEST_F(OptionsDialogTest, CancelStoresNothing) {
+  Store(u"Meridian", 4, 1);
+  auto before = Stored();
+  INT_PTR result = Show([&](HWND dialog) {
+    CePickComboEntry(dialog, IDC_CLOCK_FILE, u"Nocturne");
+    CeClickControl(dialog, IDC_ALIGN_RIGHT);
+    CeClickControl(dialog, IDC_SHOW_SECOND_HAND);
+    ASSERT_TRUE(CeClickControl(dialog, IDC_CANCEL_BUTTON));
+    ended_ = true;
+  });
+  EXPECT_EQ(result, 1008);
+  EXPECT_EQ(Stored(), before);
+}
+
+TEST_F(OptionsDialogTest, WithTheKeyMissingTheDialogOpensEmptyAndDoneReports) {
+  INT_PTR result = Show([&](HWND dialog) {
+    EXPECT_TRUE(Ticked(dialog, IDC_ALIGN_CENTER));
+    EXPECT_EQ(Control(dialog, IDC_CLOCK_FILE).selection, -1);
+    EXPECT_FALSE(Ticked(dialog, IDC_SHOW_SECOND_HAND));
+    Done(dialog);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(MessageBoxTexts(), (std::vector<std::u16string>{u"Error saving settings!"}));
+  EXPECT_TRUE(Stored().empty()) << "the save never creates the key";
+}
+
+// With no entry selected there is no name to store: the stored one stays.
+TEST_F(OptionsDialogTest, DoneWithNoEntrySelectedKeepsTheStoredName) {
+  Store(u"Gone", 0, 0);
+  INT_PTR result = Show([&](HWND dialog) {
+    EXPECT_EQ(Control(dialog, IDC_CLOCK_FILE).selection, -1);
+    CeClickControl(dialog, IDC_SHOW_SECOND_HAND);
+    Done(dialog);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(MessageBoxTexts().empty());
+  auto stored = Stored();
+  EXPECT_EQ(stored[kClockFileNameValue], Text(u"Gone"));
+  EXPECT_EQ(stored[kShowSecondHandValue], Dword(1));
+}
+
+// Resource 500 against its table, control by control.
+TEST(OptionsTemplateTest, ResourceFiveHundredIsTheOptionsDialog) {
+  TempDeviceRoot device;
+  fs::copy_file(kBuiltModule, device.HostPath("Windows/zentick.dll"));
+  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  ASSERT_NE(module, nullptr);
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(500), RT_DIALOG);
+  ASSERT_NE(resource, nullptr);
+  CeDialogTemplate parsed;
+  ASSERT_TRUE(CeParseDialogTemplate(LockResource(LoadResource(module, resource)), SizeofResource(module, resource),
+                                    &parsed));
+  EXPECT_EQ(parsed.style, 0x80C80048u);
+  EXPECT_EQ(parsed.exStyle, 0u);
+  EXPECT_EQ(std::make_tuple(parsed.x, parsed.y, parsed.cx, parsed.cy), std::make_tuple(0, 0, 156, 177));
+  EXPECT_EQ(parsed.menu.kind, CeTemplateName::Kind::None);
+  EXPECT_EQ(parsed.className.kind, CeTemplateName::Kind::None);
+  EXPECT_EQ(parsed.title, u"Options");
+  EXPECT_TRUE(parsed.hasFont);
+  EXPECT_EQ(parsed.pointSize, 8);
+  EXPECT_EQ(parsed.faceName, u"MS Shell Dlg");
+
+  struct Expected {
+    WORD id;
+    WORD classAtom;
+    std::u16string text;  // empty: the implementer's line, only checked to be there
+    DWORD style;
+    short x, y, cx, cy;
+  } expected[] = {
+      {65535, DLG_CLASS_STATIC, u"Choose the clock file to display in the today screen:", 0x50020000, 7, 7, 142, 18},
+      {1003, DLG_CLASS_COMBOBOX, u"", 0x50210003, 7, 25, 142, 54},
+      {1009, DLG_CLASS_BUTTON, u"Left", 0x50030009, 17, 56, 29, 10},
+      {1010, DLG_CLASS_BUTTON, u"Center", 0x50000009, 17, 66, 38, 10},
+      {1011, DLG_CLASS_BUTTON, u"Right", 0x50000009, 17, 76, 33, 10},
+      {1008, DLG_CLASS_BUTTON, u"Cancel", 0x50010000, 105, 130, 44, 12},
+      {65535, DLG_CLASS_STATIC, u"?", 0x50020000, 7, 146, 142, 8},
+      {65535, DLG_CLASS_STATIC, u"?", 0x50020000, 7, 155, 142, 8},
+      {65535, DLG_CLASS_STATIC, u"Choose the horizontal alignment:", 0x50020000, 7, 45, 142, 8},
+      {1013, DLG_CLASS_BUTTON, u"Show second hand if available", 0x50010003, 7, 91, 142, 10},
+      {65535, DLG_CLASS_STATIC, u"May delay the screen rotation when used on slow PDAs.", 0x50020002, 7, 101, 142, 16},
+      {1014, DLG_CLASS_BUTTON, u"Margin", 0x50010003, 95, 59, 46, 10},
+      {1015, DLG_CLASS_EDIT, u"", 0x50812080, 95, 70, 47, 12},
+  };
+  ASSERT_EQ(parsed.items.size(), std::size(expected));
+  for (size_t i = 0; i < parsed.items.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "control " << i + 1);
+    const CeDialogItemTemplate& item = parsed.items[i];
+    const Expected& want = expected[i];
+    EXPECT_EQ(item.id, want.id);
+    EXPECT_EQ(item.className.kind, CeTemplateName::Kind::Ordinal);
+    EXPECT_EQ(item.className.ordinal, want.classAtom);
+    if (want.text == u"?") EXPECT_FALSE(item.text.text.empty());
+    else EXPECT_EQ(item.text.text, want.text);
+    EXPECT_EQ(item.style, want.style);
+    EXPECT_EQ(item.exStyle, 0u);
+    EXPECT_EQ(std::make_tuple(item.x, item.y, item.cx, item.cy), std::make_tuple(want.x, want.y, want.cx, want.cy));
+  }
+  FreeLibrary(module);
+}
+
+}  // namespace
