@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset and fuzzes the clock loader for SECONDS seconds (default 60),
-# starting from the seed corpus. What the run finds goes to the build folder, never
+# starting from the corpus in fuzz/corpus/. What the run finds goes to the build folder, never
 # into the committed seeds; a crash is left there as crash-* and the script fails.
 #   fuzz/run.sh [SECONDS]      ZENTICK_FUZZ_BUILD_DIR overrides the build folder.
 set -euo pipefail

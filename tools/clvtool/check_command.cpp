@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "clockfile/loader.h"
-#include "clvtool/clock_inspector.h"
+#include "clvtool/clock_survey.h"
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
 #include "clvtool/manifest.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "clvtool/clock_inspector.h"
+#include "clvtool/clock_survey.h"
 #include "clvtool/commands.h"
 #include "clvtool/manifest.h"
 #include "common/png_io.h"

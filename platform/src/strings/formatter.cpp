@@ -30,7 +30,7 @@ class Output {
   size_t length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
   bool leftAlign = false;
   bool zeroPad = false;
   bool alternate = false;
@@ -39,7 +39,7 @@ struct Spec {
   enum { Default, Short, Long64 } size = Default;
 };
 
-void PutPadded(Output& out, const Spec& spec, const WCHAR* prefix, const WCHAR* digits, int digitCount) {
+void PutPadded(Output& out, const Conversion& spec, const WCHAR* prefix, const WCHAR* digits, int digitCount) {
   int prefixLength = 0;
   while (prefix[prefixLength]) ++prefixLength;
   int zeros = spec.precision > digitCount ? spec.precision - digitCount : 0;
@@ -54,7 +54,7 @@ void PutPadded(Output& out, const Spec& spec, const WCHAR* prefix, const WCHAR* 
   if (spec.leftAlign) out.Repeat(u' ', padding);
 }
 
-void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, unsigned base, bool upper,
+void PutInteger(Output& out, const Conversion& spec, uint64_t magnitude, bool negative, unsigned base, bool upper,
                 const WCHAR* basePrefix) {
   WCHAR digits[24];
   int count = 0;
@@ -69,7 +69,7 @@ void PutInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative
   PutPadded(out, spec, prefix, digits + 24 - count, count);
 }
 
-void PutString(Output& out, const Spec& spec, const WCHAR* text) {
+void PutString(Output& out, const Conversion& spec, const WCHAR* text) {
   if (text == nullptr) text = u"(null)";
   int length = 0;
   while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
@@ -79,7 +79,7 @@ void PutString(Output& out, const Spec& spec, const WCHAR* text) {
   if (spec.leftAlign) out.Repeat(u' ', padding);
 }
 
-void PutNarrowString(Output& out, const Spec& spec, const char* text) {
+void PutNarrowString(Output& out, const Conversion& spec, const char* text) {
   if (text == nullptr) text = "(null)";
   int length = 0;
   while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
@@ -101,7 +101,7 @@ size_t FormatWide(WCHAR* dest, size_t capacity, const WCHAR* format, va_list arg
       continue;
     }
     const WCHAR* start = p++;
-    Spec spec;
+    Conversion spec;
     for (;; ++p) {
       if (*p == u'-') spec.leftAlign = true;
       else if (*p == u'0') spec.zeroPad = true;
@@ -117,20 +117,20 @@ size_t FormatWide(WCHAR* dest, size_t capacity, const WCHAR* format, va_list arg
     if (*p == u'l') {
       ++p;
     } else if (*p == u'h') {
-      spec.size = Spec::Short;
+      spec.size = Conversion::Short;
       ++p;
     } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-      spec.size = Spec::Long64;
+      spec.size = Conversion::Long64;
       p += 3;
     }
     auto unsignedArg = [&]() -> uint64_t {
-      if (spec.size == Spec::Long64) return va_arg(ap, uint64_t);
+      if (spec.size == Conversion::Long64) return va_arg(ap, uint64_t);
       return static_cast<uint32_t>(va_arg(ap, unsigned int));
     };
     switch (*p) {
       case u'd':
       case u'i': {
-        int64_t value = spec.size == Spec::Long64 ? va_arg(ap, int64_t) : va_arg(ap, int);
+        int64_t value = spec.size == Conversion::Long64 ? va_arg(ap, int64_t) : va_arg(ap, int);
         uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
         PutInteger(out, spec, magnitude, value < 0, 10, false, u"");
         break;
@@ -145,7 +145,7 @@ size_t FormatWide(WCHAR* dest, size_t capacity, const WCHAR* format, va_list arg
         PutInteger(out, spec, unsignedArg(), false, 16, true, spec.alternate ? u"0X" : u"");
         break;
       case u'p': {
-        Spec pointer;
+        Conversion pointer;
         pointer.width = 2 * static_cast<int>(sizeof(void*));
         pointer.zeroPad = true;
         PutInteger(out, pointer, reinterpret_cast<uintptr_t>(va_arg(ap, void*)), false, 16, true, u"");
@@ -158,7 +158,7 @@ size_t FormatWide(WCHAR* dest, size_t capacity, const WCHAR* format, va_list arg
         break;
       }
       case u's':
-        if (spec.size == Spec::Short) PutNarrowString(out, spec, va_arg(ap, const char*));
+        if (spec.size == Conversion::Short) PutNarrowString(out, spec, va_arg(ap, const char*));
         else PutString(out, spec, va_arg(ap, const WCHAR*));
         break;
       case u'S':

@@ -1,4 +1,4 @@
-#include "clvtool/clock_inspector.h"
+#include "clvtool/clock_survey.h"
 
 #include <zlib.h>
 
