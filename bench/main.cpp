@@ -246,6 +246,15 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, SummaryReporter
       return false;
     }
     const FrameDifference difference = CompareWithItem(*scene);
+    // Composing each hand over its reach alone must leave every byte as the whole
+    // buffer does.
+    PixmanScene* bounded = SceneOf(PixmanArea::HandBounds);
+    if (bounded != nullptr) bounded->Render(true, true);
+    if (bounded == nullptr || bounded->base() != scene->base() || bounded->seconds() != scene->seconds()) {
+      std::fprintf(stderr, "clock_bench: %s: pixman's frame over the hands' reach differs from the whole one\n",
+                   s.name.c_str());
+      return false;
+    }
     const bool hasSeconds = g_item.secondsStart != 0;
     for (bool full : {true, false}) {
       // Without a second hand there is no seconds pass to measure.
