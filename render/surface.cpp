@@ -2,9 +2,14 @@
 // placed (unrotated) blit and premultiplication. Integer arithmetic only.
 #include "render/surface.h"
 
+#include <atomic>
 #include <cstring>
 
+#include "render/pixel_paths.h"
+
 namespace {
+
+std::atomic<bool> pixelShortcuts{true};
 
 constexpr LONG kPixelsPerMetre = 3780;  // 96 dots per inch
 constexpr INT kBytesPerPixel = 4;
@@ -75,9 +80,18 @@ BgraPixel SamplePixel(DibSurface surface, INT x, INT y) {
   return pixel;
 }
 
+namespace render {
+void SetPixelShortcuts(bool enabled) { pixelShortcuts.store(enabled, std::memory_order_relaxed); }
+bool PixelShortcutsEnabled() { return pixelShortcuts.load(std::memory_order_relaxed); }
+}  // namespace render
+
 void BlendSourceOver(BgraPixel source, BYTE* dest) {
   const INT sa = source.alpha;
   if (sa == 0) return;
+  if ((dest[3] == 0 || sa == 255) && render::PixelShortcutsEnabled()) {
+    std::memcpy(dest, &source, sizeof(source));  // the source pixel, alpha sa
+    return;
+  }
   const INT h = (255 - sa) * dest[3];
   INT outA = (sa * 255 + h) / 255;  // at least sa, so never 0 below
   const INT blue = BlendChannel(source.blue, sa, dest[0], h, outA);
@@ -116,8 +130,14 @@ void PremultiplyAlpha(DibSurface* surface) {
   const int64_t count = static_cast<int64_t>(surface->width) * surface->height;
   if (count <= 0 || surface->pixels == NULL) return;
   BYTE* pixel = surface->pixels;
+  const bool shortcuts = render::PixelShortcutsEnabled();
   for (int64_t n = 0; n < count; ++n, pixel += kBytesPerPixel) {
     const INT a = pixel[3];
+    if (shortcuts && a == 255) continue;
+    if (shortcuts && a == 0) {
+      pixel[0] = pixel[1] = pixel[2] = 0;
+      continue;
+    }
     pixel[0] = static_cast<BYTE>(pixel[0] * a / 255);
     pixel[1] = static_cast<BYTE>(pixel[1] * a / 255);
     pixel[2] = static_cast<BYTE>(pixel[2] * a / 255);
