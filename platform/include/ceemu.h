@@ -84,3 +84,5 @@ CEEXPORT bool CeFaultHit(CeFault fault);
 // ---- Strings ------------------------------------------------------------------
 CEEXPORT std::u16string CeUtf8ToUtf16(const std::string& text);
 CEEXPORT std::string CeUtf16ToUtf8(const std::u16string& text);
+#include "ceemu_display.h"
+#include "ceemu_dialogs.h"
