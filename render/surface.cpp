@@ -72,14 +72,6 @@ void DestroySurface(DibSurface* surface) {
   if (surface->bitmap != NULL) DeleteObject(surface->bitmap);
 }
 
-BgraPixel SamplePixel(DibSurface surface, INT x, INT y) {
-  if (x < 0 || x >= surface.width || y < 0 || y >= surface.height || surface.pixels == NULL)
-    return BgraPixel{0, 0, 0, 0};
-  BgraPixel pixel;
-  std::memcpy(&pixel, PixelAt(surface, x, y), sizeof(pixel));
-  return pixel;
-}
-
 namespace render {
 void SetPixelShortcuts(bool enabled) { pixelShortcuts.store(enabled, std::memory_order_relaxed); }
 bool PixelShortcutsEnabled() { return pixelShortcuts.load(std::memory_order_relaxed); }

@@ -32,8 +32,14 @@ struct BgraPixel {
 void CreateSurface(INT width, INT height, INT bitsPerPixel, DibSurface* surface);
 // Deletes the device context, then the bitmap; the owner clears the record.
 void DestroySurface(DibSurface* surface);
-// Column x, memory row y; transparent black outside the picture.
-BgraPixel SamplePixel(DibSurface surface, INT x, INT y);
+// Column x, memory row y; transparent black outside the picture. Inline: the
+// rotated blit reads four of these per pixel.
+inline BgraPixel SamplePixel(DibSurface surface, INT x, INT y) {
+  if (x < 0 || x >= surface.width || y < 0 || y >= surface.height || surface.pixels == NULL)
+    return BgraPixel{0, 0, 0, 0};
+  const BYTE* pixel = surface.pixels + (static_cast<ptrdiff_t>(y) * surface.width + x) * 4;
+  return BgraPixel{pixel[0], pixel[1], pixel[2], pixel[3]};
+}
 // Combines a straight-colour source pixel with the destination pixel at dest.
 void BlendSourceOver(BgraPixel source, BYTE* dest);
 // Draws src unrotated with its top-left corner at column x, picture row y of dest;
