@@ -308,6 +308,36 @@ TEST_F(ModalTest, AControlOfAClassThatDoesNotExistFailsTheDialog) {
   EXPECT_TRUE(recorder_.Of(WM_INITDIALOG).empty());
 }
 
+TEST_F(ModalTest, DialogsAndMessageBoxesLeaveNoGraphicsObjectsBehind) {
+  CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
+  // The first dialog makes the shared fonts that live for the process.
+  CeSetDialogAutomation([](HWND dialog) { EndDialog(dialog, 1); });
+  RunOptions(nullptr);
+  MessageBoxW(nullptr, u"t", nullptr, MB_OK | MB_ICONHAND);
+  CeGdiStats before = CeGdiStatistics();
+  CeSetDialogAutomation([](HWND dialog) {
+    CePickComboEntry(dialog, 1003, u"none");  // opens nothing: no such entry
+    CeClickControl(dialog, 1003);             // opens the list, which a tap elsewhere closes
+    CeClickControl(dialog, 1010);
+    MessageBoxW(dialog, u"t", nullptr, MB_OK | MB_ICONHAND);
+    EndDialog(dialog, 1);
+  });
+  for (int i = 0; i < 3; ++i) RunOptions(nullptr);
+  std::vector<BYTE> bytes = OptionsTemplate();
+  HWND modeless = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr,
+                                             RecordingProc, 0);
+  ASSERT_NE(modeless, nullptr);
+  CePumpMessages();
+  DestroyWindow(modeless);
+  CeGdiStats after = CeGdiStatistics();
+  EXPECT_EQ(after.fonts, before.fonts);
+  EXPECT_EQ(after.brushes, before.brushes);
+  EXPECT_EQ(after.dcs, before.dcs);
+  EXPECT_EQ(after.bitmaps, before.bitmaps);
+  EXPECT_EQ(after.refusedDeleteObject, before.refusedDeleteObject);
+  EXPECT_EQ(after.refusedDeleteDC, before.refusedDeleteDC);
+}
+
 TEST_F(ModalTest, EndDialogRefusesAWindowThatIsNoDialog) {
   HWND window = TopLevel();
   SetLastError(kSentinelError);

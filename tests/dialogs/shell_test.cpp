@@ -79,6 +79,26 @@ TEST_F(ShellTest, SizeDlgLaysTheDialogOverTheWholeScreenFromTheTop) {
   CeSetScreenSize(240, 320);
 }
 
+TEST_F(ShellTest, ASizedDialogFollowsTheScreenWhenItTurns) {
+  RECT before = {}, after = {}, back = {};
+  Run(SHIDIF_DONEBUTTON | SHIDIF_SIZEDLG, [&](HWND dialog) {
+    GetWindowRect(dialog, &before);
+    CeSetScreenLandscape(TRUE);
+    CePumpMessages();
+    GetWindowRect(dialog, &after);
+    CeSetScreenLandscape(FALSE);
+    CePumpMessages();
+    GetWindowRect(dialog, &back);
+    EndDialog(dialog, 1);
+  });
+  EXPECT_EQ(before.right, 240);
+  EXPECT_EQ(before.bottom, 320);
+  EXPECT_EQ(after.right, 320);
+  EXPECT_EQ(after.bottom, 240);
+  EXPECT_EQ(back.right, 240);
+  EXPECT_EQ(back.bottom, 320);
+}
+
 TEST_F(ShellTest, WithoutSizeDlgTheDialogKeepsItsTemplateSize) {
   RECT client = {};
   Run(SHIDIF_DONEBUTTON, [&](HWND dialog) {

@@ -67,4 +67,22 @@ TEST_F(ThreadsTest, AnotherThreadReadsAndWritesTheControlsThroughTheDialogsThrea
   EXPECT_EQ(seen.text, u"250");
 }
 
+TEST_F(ThreadsTest, ActionsFromAnotherThreadAreRefusedWithTheReason) {
+  CeActionResult click, done;
+  CeSetDialogAutomation([&](HWND dialog) {
+    std::thread other([&] {
+      click = CeClickControl(dialog, 1008);
+      done = CePressDone(dialog);
+    });
+    other.join();
+    EndDialog(dialog, 1);
+  });
+  std::vector<BYTE> bytes = OptionsTemplate();
+  DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), nullptr, RecordingProc, 0);
+  EXPECT_FALSE(click.ok);
+  EXPECT_NE(click.reason.find("thread"), std::string::npos) << click.reason;
+  EXPECT_FALSE(done.ok);
+  EXPECT_TRUE(recorder_.Commands().empty());
+}
+
 }  // namespace

@@ -92,9 +92,18 @@ POINT Middle(const RECT& rect) { return POINT{(rect.left + rect.right) / 2, (rec
 CeActionResult Ok() { return CeActionResult{true, {}}; }
 CeActionResult Refuse(std::string reason) { return CeActionResult{false, std::move(reason)}; }
 
+// The actions handle the messages they cause on the calling thread, so they must
+// run on the thread of the dialog.
+bool OnThreadOf(HWND window) {
+  ce::user::Guard lock(ce::user::Lock());
+  auto found = ce::user::LookupWindow(window);
+  return found && found->threadId == GetCurrentThreadId();
+}
+
 // The control and the checks every action makes: it exists, shows, takes input.
 CeActionResult Reachable(HWND dialog, int id, HWND* control) {
   if (!IsWindow(dialog)) return Refuse("no dialog: the window handle is not a live window");
+  if (!OnThreadOf(dialog)) return Refuse("called on a thread other than the dialog's");
   *control = GetDlgItem(dialog, id);
   if (*control == nullptr) return Refuse("no control with id " + Id(id));
   if (!Shows(*control)) return Refuse("control " + Id(id) + " is hidden");
@@ -321,6 +330,7 @@ CeActionResult CeTypeText(HWND dialog, int id, const std::u16string& text) {
 
 CeActionResult CePressDone(HWND dialog) {
   if (!IsWindow(dialog) || !FindDialog(dialog)) return Refuse("no dialog: the window handle is no live dialog");
+  if (!OnThreadOf(dialog)) return Refuse("called on a thread other than the dialog's");
   RECT done = DoneButton(dialog);
   if (IsRectEmpty(&done)) return Refuse("the dialog has no Done button");
   if (!IsWindowVisible(dialog)) return Refuse("the dialog is hidden");

@@ -117,12 +117,6 @@ HWND FirstTabStop(const DialogState& state) {
   return nullptr;
 }
 
-void ReleaseFont(DialogState& state) {
-  if (state.ownsFont && state.font != nullptr) DeleteObject(state.font);
-  state.font = nullptr;
-  state.ownsFont = false;
-}
-
 // The dialog of a parsed template, initialised and, when asked or visible by
 // style, shown. Null with the last error set when it cannot be made.
 HWND CreateFromTemplate(HINSTANCE instance, const CeDialogTemplate& dlg, HWND owner, DLGPROC proc, LPARAM param,
@@ -157,7 +151,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const CeDialogTemplate& dlg, HWND ow
   if (dialog == nullptr) {
     DWORD error = GetLastError();
     if (state->window != nullptr) DetachDialog(state->window);
-    ReleaseFont(*state);
+    ReleaseDialogFont(*state);
     SetLastError(error);
     return nullptr;
   }
@@ -167,7 +161,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const CeDialogTemplate& dlg, HWND ow
     DWORD error = GetLastError();
     DestroyWindow(dialog);
     DetachDialog(dialog);
-    ReleaseFont(*state);
+    ReleaseDialogFont(*state);
     SetLastError(error);
     return nullptr;
   }
@@ -175,7 +169,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const CeDialogTemplate& dlg, HWND ow
   LRESULT focus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dialog)) {
     // The procedure destroyed its own dialog while it was being initialised.
-    ReleaseFont(*state);
+    ReleaseDialogFont(*state);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -268,7 +262,7 @@ INT_PTR RunModalLoop(HWND dialog, HWND owner, const std::shared_ptr<DialogState>
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(dialog)) DestroyWindow(dialog);
   DetachDialog(dialog);
-  ReleaseFont(*state);
+  ReleaseDialogFont(*state);
   if (quit) PostQuitMessage(quitCode);
   return result;
 }

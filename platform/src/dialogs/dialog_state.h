@@ -34,12 +34,17 @@ struct DialogState {
   // The control that had the focus when the dialog was last deactivated; it gets
   // the focus back when the dialog does.
   HWND savedFocus = nullptr;
+  // Laid over the whole screen by the shell: it follows the screen when that turns.
+  bool fillsScreen = false;
 };
 
 // The dialog behind a window, or null when the window is no dialog.
 std::shared_ptr<DialogState> FindDialog(HWND window);
 void AttachDialog(HWND window, std::shared_ptr<DialogState> state);
 void DetachDialog(HWND window);
+
+// Deletes the dialog's font when it made it.
+void ReleaseDialogFont(DialogState& state);
 
 // Registers the dialog class and the standard control classes, once.
 void EnsureClasses();
@@ -63,5 +68,10 @@ INT_PTR RunModalLoop(HWND dialog, HWND owner, const std::shared_ptr<DialogState>
 
 // The top-level window of a window (itself when it is one); null for null.
 HWND TopLevelOf(HWND window);
+
+// Lays a dialog over the whole screen, full width from the top, and keeps it so
+// when the screen turns or changes size. Windows that are no dialogs are laid over
+// it once.
+void FillScreen(HWND dialog);
 
 }  // namespace ce::dialogs

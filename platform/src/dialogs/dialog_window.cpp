@@ -36,6 +36,14 @@ bool AnswersDirectly(UINT message) {
   }
 }
 
+void CoverScreen(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  if (rect.left == 0 && rect.top == 0 && rect.right == width && rect.bottom == height) return;
+  SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HWND FirstTabStop(HWND dialog) {
   for (HWND control : ChildrenInTabOrder(dialog)) {
     LONG style = GetWindowLongW(control, GWL_STYLE);
@@ -91,9 +99,10 @@ LRESULT DefaultDialogProcessing(HWND dialog, DialogState* state, UINT message, W
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORDLG:
       return 0;  // the controls' own colours
-    case WM_DESTROY:
-      if (state) state->destroyed = true;
-      return DefWindowProcW(dialog, message, wParam, lParam);
+    case WM_SIZE:
+      // The window manager tells top-level windows when the screen has changed.
+      if (state && state->fillsScreen) CoverScreen(dialog);
+      return 0;
     default:
       return DefWindowProcW(dialog, message, wParam, lParam);
   }
@@ -117,13 +126,31 @@ LRESULT CALLBACK DialogWindowProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       AttachDialog(dialog, state);
     }
   }
+  LRESULT result = 0;
+  bool answered = false;
   if (state && state->proc) {
     SetWindowLongW(dialog, DWL_MSGRESULT, 0);
     INT_PTR handled = state->proc(dialog, message, wParam, lParam);
-    if (message == WM_DESTROY) state->destroyed = true;
-    if (handled) return AnswersDirectly(message) ? handled : GetWindowLongW(dialog, DWL_MSGRESULT);
+    if (handled) {
+      result = AnswersDirectly(message) ? handled : GetWindowLongW(dialog, DWL_MSGRESULT);
+      answered = true;
+    }
   }
-  return DefaultDialogProcessing(dialog, state.get(), message, wParam, lParam);
+  if (!answered) result = DefaultDialogProcessing(dialog, state.get(), message, wParam, lParam);
+  if (message == WM_DESTROY && state) {
+    // The dialog's font goes with it (its controls are past drawing now), and so
+    // does its record; a modal loop keeps its own reference to the record.
+    state->destroyed = true;
+    ReleaseDialogFont(*state);
+    DetachDialog(dialog);
+  }
+  return result;
+}
+
+void ReleaseDialogFont(DialogState& state) {
+  if (state.ownsFont && state.font != nullptr) DeleteObject(state.font);
+  state.font = nullptr;
+  state.ownsFont = false;
 }
 
 void EnsureClasses() {
@@ -168,6 +195,11 @@ std::vector<HWND> ChildrenInTabOrder(HWND parent) {
     if (std::find(ordered.begin(), ordered.end(), child) == ordered.end()) others.push_back(child);
   ordered.insert(ordered.end(), others.begin(), others.end());
   return ordered;
+}
+
+void FillScreen(HWND dialog) {
+  if (auto state = FindDialog(dialog)) state->fillsScreen = true;
+  CoverScreen(dialog);
 }
 
 HWND TopLevelOf(HWND window) {

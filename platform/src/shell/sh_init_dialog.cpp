@@ -6,10 +6,14 @@
 //    bar is given one, since that is where the button lives.
 //  - SHIDIF_SIZEDLG and SHIDIF_SIZEDLGFULLSCREEN: the dialog is laid over the whole
 //    screen, full width from the top; its title bar is the top of the screen, and
-//    its client area is the screen less the title bar and the dialog's frame.
+//    its client area is the screen less the title bar and the dialog's frame. When
+//    the screen turns, the dialog is laid over it again; its controls stay where
+//    its template put them.
 //  - SHIDIF_SIPDOWN, SHIDIF_EMPTYMENU, SHIDIF_FULLSCREENNOMENUBAR: the device has
 //    no input panel or menu bar to show, so they change nothing.
 #include <aygshell.h>
+
+#include "dialogs/dialog_state.h"
 
 namespace {
 
@@ -26,11 +30,6 @@ void AddDoneButton(HWND dialog) {
   InvalidateRect(dialog, nullptr, TRUE);
 }
 
-void LayOverScreen(HWND dialog) {
-  SetWindowPos(dialog, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-               SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 }  // namespace
 
 BOOL SHInitDialog(PSHINITDLGINFO info) {
@@ -45,6 +44,6 @@ BOOL SHInitDialog(PSHINITDLGINFO info) {
   // Only the flags say what to do; without them there is nothing to do.
   if (!(info->dwMask & SHIDIM_FLAGS)) return TRUE;
   if (info->dwFlags & SHIDIF_DONEBUTTON) AddDoneButton(info->hDlg);
-  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) LayOverScreen(info->hDlg);
+  if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) ce::dialogs::FillScreen(info->hDlg);
   return TRUE;
 }
