@@ -28,8 +28,8 @@ TEST_F(ModalTest, InitDialogComesAfterTheFontAndEveryControlWithTheCallersParame
   recorder_.answer = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
     if (message != WM_INITDIALOG) return FALSE;
     seen.visible = IsWindowVisible(dialog) != FALSE;
-    for (const ceres::ControlSpec& spec : kOptionsControls) {
-      HWND control = GetDlgItem(dialog, static_cast<short>(spec.id));
+    for (const ceres::ControlSpec& item : kOptionsControls) {
+      HWND control = GetDlgItem(dialog, static_cast<short>(item.id));
       seen.controls.push_back(control);
       WCHAR text[100] = {};
       GetWindowTextW(control, text, 100);

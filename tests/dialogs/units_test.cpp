@@ -80,16 +80,16 @@ TEST_F(UnitsTest, EveryControlLiesWhereItsTemplatePositionAndSizeMap) {
   POINT origin = {0, 0};
   ClientToScreen(dialog, &origin);
   for (size_t i = 0; i < controls.size(); ++i) {
-    const ceres::ControlSpec& spec = kOptionsControls[i];
+    const ceres::ControlSpec& item = kOptionsControls[i];
     SCOPED_TRACE("control " + std::to_string(i + 1));
-    RECT mapped = {spec.x, spec.y, spec.cx, spec.cy};  // right and bottom hold the size
+    RECT mapped = {item.x, item.y, item.cx, item.cy};  // right and bottom hold the size
     MapDialogRect(dialog, &mapped);
     const RECT& got = controls[i].rect;
     EXPECT_EQ(got.left - origin.x, mapped.left);
     EXPECT_EQ(got.top - origin.y, mapped.top);
     EXPECT_EQ(got.right - got.left, mapped.right);
     // A combo box's window is its field; the rest of its height is for the list.
-    if (spec.classAtom == DLG_CLASS_COMBOBOX)
+    if (item.classAtom == DLG_CLASS_COMBOBOX)
       EXPECT_LT(got.bottom - got.top, mapped.bottom);
     else
       EXPECT_EQ(got.bottom - got.top, mapped.bottom);
