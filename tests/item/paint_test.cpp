@@ -56,8 +56,12 @@ TEST_F(PaintTest, TheClockLiesOverTheWatermarkAtItsAlignedPlace) {
     SCOPED_TRACE(testing::Message() << "position " << c.position << ", width " << c.width);
     ShowSolidClock(c.position, c.width);
     EXPECT_EQ(RedRun(50), std::make_pair(c.first, c.last));
-    if (c.first > 0) EXPECT_EQ(ScreenPixel(c.first - 1, 50), kWatermarkColour);
-    if (c.last < 239) EXPECT_EQ(ScreenPixel(c.last + 1, 50), kWatermarkColour);
+    if (c.first > 0) {
+      EXPECT_EQ(ScreenPixel(c.first - 1, 50), kWatermarkColour);
+    }
+    if (c.last < 239) {
+      EXPECT_EQ(ScreenPixel(c.last + 1, 50), kWatermarkColour);
+    }
     EXPECT_EQ(ScreenPixel(120, 19), RGB(0, 0, 0)) << "nothing above the item's band";
     DestroyItem();
   }
@@ -165,7 +169,9 @@ TEST_F(PaintTest, EachLoadingFailureShowsItsPanel) {
     std::vector<std::u16string> texts = CeTextLog();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].rfind(u"Velmora_HS_PPC v.1.06b\nerror: ", 0), 0u);
-    if (!c.text.empty()) EXPECT_EQ(texts[0], c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(texts[0], c.text);
+    }
     DestroyItem();
     ResetItemState();
     DllMain(module_, DLL_PROCESS_DETACH, nullptr);

@@ -333,8 +333,11 @@ TEST(OptionsTemplateTest, ResourceFiveHundredIsTheOptionsDialog) {
     EXPECT_EQ(item.id, want.id);
     EXPECT_EQ(item.className.kind, CeTemplateName::Kind::Ordinal);
     EXPECT_EQ(item.className.ordinal, want.classAtom);
-    if (want.text == u"?") EXPECT_FALSE(item.text.text.empty());
-    else EXPECT_EQ(item.text.text, want.text);
+    if (want.text == u"?") {
+      EXPECT_FALSE(item.text.text.empty());
+    } else {
+      EXPECT_EQ(item.text.text, want.text);
+    }
     EXPECT_EQ(item.style, want.style);
     EXPECT_EQ(item.exStyle, 0u);
     EXPECT_EQ(std::make_tuple(item.x, item.y, item.cx, item.cy), std::make_tuple(want.x, want.y, want.cx, want.cy));

@@ -185,7 +185,9 @@ TEST_F(ItemThroughHostTest, EachLoadingFailureShowsItsPanel) {
     for (const std::u16string& text : CeTextLog())
       if (text.rfind(u"Velmora_HS_PPC v.1.06b\nerror: ", 0) == 0) {
         bannerShown = true;
-        if (!c.banner.empty()) EXPECT_EQ(text, c.banner);
+        if (!c.banner.empty()) {
+          EXPECT_EQ(text, c.banner);
+        }
       }
     EXPECT_TRUE(bannerShown);
     {
