@@ -6,6 +6,10 @@
 //  - An opaque source (sa = 255): h = 0, outA = 255 and each colour is s.
 //  - Premultiplying an opaque pixel changes nothing (c x 255 / 255 = c), and a fully
 //    transparent one has colours 0.
+//  - A rotated-blit sample whose four neighbours lie inside the hand image reads them
+//    from its rows without SamplePixel's tests; one whose four neighbours are all
+//    transparent interpolates to alpha 0 and leaves the pixel alone, so its weights
+//    are not worked out.
 // A clock's dial lands on a cleared buffer and is mostly opaque, so these are most
 // of the pixels of a full render.
 #pragma once

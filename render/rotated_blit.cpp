@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "render/fixed_point.h"
+#include "render/pixel_paths.h"
 #include "render/rotated_blit_paths.h"
 
 namespace render {
@@ -21,27 +22,49 @@ INT Interpolate(INT p00, INT p01, INT p10, INT p11, INT w00, INT w01, INT w10, I
   return (p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11 + kWeightHalf) / kWeightOne;
 }
 
+// The four neighbours of a sample: (ix, iy), (ix, iy + 1), (ix + 1, iy), (ix + 1, iy + 1).
+struct Neighbours {
+  BgraPixel p00, p01, p10, p11;
+};
+
+Neighbours FetchNeighbours(const DibSurface& src, int32_t ix, int32_t iy) {
+  // With the pixel shortcuts, neighbours that all lie in the image are read from
+  // its two rows directly: the same values SamplePixel gives, without its tests.
+  if (PixelShortcutsEnabled() && ix >= 0 && iy >= 0 && ix + 1 < src.width && iy + 1 < src.height &&
+      src.pixels != NULL) {
+    const BYTE* row0 = src.pixels + (static_cast<ptrdiff_t>(iy) * src.width + ix) * 4;
+    const BYTE* row1 = row0 + static_cast<ptrdiff_t>(src.width) * 4;
+    return {{row0[0], row0[1], row0[2], row0[3]},
+            {row1[0], row1[1], row1[2], row1[3]},
+            {row0[4], row0[5], row0[6], row0[7]},
+            {row1[4], row1[5], row1[6], row1[7]}};
+  }
+  return {SamplePixel(src, ix, iy), SamplePixel(src, ix, iy + 1), SamplePixel(src, ix + 1, iy),
+          SamplePixel(src, ix + 1, iy + 1)};
+}
+
 // One sample that passed the bounds test, laid over the destination pixel.
 void BlendSample(const DibSurface& src, int32_t u, int32_t v, BYTE* dest) {
   const int32_t ix = CentreIndexAtOrBefore(u);
   const int32_t iy = CentreIndexAtOrBefore(v);
+  const Neighbours n = FetchNeighbours(src, ix, iy);
+  // Four transparent neighbours interpolate to alpha (0 + 5,000) / 10,000 = 0,
+  // whatever the weights: the pixel is left as it is.
+  if ((n.p00.alpha | n.p01.alpha | n.p10.alpha | n.p11.alpha) == 0 && PixelShortcutsEnabled()) return;
   const int32_t fx = OffsetFromCentreInWeightUnits(u, ix);
   const int32_t fy = OffsetFromCentreInWeightUnits(v, iy);
   const INT w00 = MultiplyWeights(kWeightOne - fx, kWeightOne - fy);
   const INT w01 = MultiplyWeights(kWeightOne - fx, fy);
   const INT w10 = MultiplyWeights(fx, kWeightOne - fy);
   const INT w11 = MultiplyWeights(fx, fy);
-  const BgraPixel p00 = SamplePixel(src, ix, iy);
-  const BgraPixel p01 = SamplePixel(src, ix, iy + 1);
-  const BgraPixel p10 = SamplePixel(src, ix + 1, iy);
-  const BgraPixel p11 = SamplePixel(src, ix + 1, iy + 1);
   // Colours are averaged as stored, not weighted by their alpha.
-  const INT alpha = Interpolate(p00.alpha, p01.alpha, p10.alpha, p11.alpha, w00, w01, w10, w11);
+  const INT alpha = Interpolate(n.p00.alpha, n.p01.alpha, n.p10.alpha, n.p11.alpha, w00, w01, w10, w11);
   if (alpha == 0) return;
   BgraPixel mixed;
-  mixed.blue = static_cast<BYTE>(Interpolate(p00.blue, p01.blue, p10.blue, p11.blue, w00, w01, w10, w11));
-  mixed.green = static_cast<BYTE>(Interpolate(p00.green, p01.green, p10.green, p11.green, w00, w01, w10, w11));
-  mixed.red = static_cast<BYTE>(Interpolate(p00.red, p01.red, p10.red, p11.red, w00, w01, w10, w11));
+  mixed.blue = static_cast<BYTE>(Interpolate(n.p00.blue, n.p01.blue, n.p10.blue, n.p11.blue, w00, w01, w10, w11));
+  mixed.green =
+      static_cast<BYTE>(Interpolate(n.p00.green, n.p01.green, n.p10.green, n.p11.green, w00, w01, w10, w11));
+  mixed.red = static_cast<BYTE>(Interpolate(n.p00.red, n.p01.red, n.p10.red, n.p11.red, w00, w01, w10, w11));
   mixed.alpha = static_cast<BYTE>(alpha);
   BlendSourceOver(mixed, dest);
 }

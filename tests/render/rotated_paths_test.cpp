@@ -1,5 +1,5 @@
-// The rotated blit's column-runs path against its general path, byte for byte,
-// on seeded random cases. A failure names its seed; rerun that case alone with
+// The rotated blit's column-runs path with the pixel shortcuts against its general
+// path without them, byte for byte, on seeded random cases. A failure names its seed; rerun that case alone with
 //   ZENTICK_RENDER_SEED=<seed> ZENTICK_RENDER_CASES=1 render_tests --gtest_filter='RotatedPaths.*'
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "render/pixel_paths.h"
 #include "render/render_test_util.h"
 #include "render/rotated_blit_paths.h"
 
@@ -101,7 +102,7 @@ std::string FirstDifference(const Surface& a, const Surface& b) {
   return "no difference";
 }
 
-TEST(RotatedPaths, ColumnRunsGiveTheSameBytesAsEveryPixel) {
+TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
   const uint64_t base = EnvNumber("ZENTICK_RENDER_SEED", kDefaultSeed);
   const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", 3000);
   for (uint64_t i = 0; i < count; ++i) {
@@ -117,7 +118,9 @@ TEST(RotatedPaths, ColumnRunsGiveTheSameBytesAsEveryPixel) {
     const std::vector<BYTE> before = general.snapshot();
 
     const render::RotatedBlitSteps steps = render::SetUpRotatedBlit(c.destWidth, c.angle, c.pivotX, c.pivotY, c.x, c.y);
+    render::SetPixelShortcuts(false);
     render::DrawRotatedEveryPixel(general.copy(), src.copy(), steps);
+    render::SetPixelShortcuts(true);
     render::DrawRotatedColumnRuns(runs.copy(), src.copy(), steps);
     ASSERT_EQ(general.snapshot(), runs.snapshot())
         << "seed " << seed << ": " << c.Summary() << "\n"
