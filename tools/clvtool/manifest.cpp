@@ -262,17 +262,17 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
 
     if (options.bleedHandEdges && IsHand(layer.kind)) BleedTransparentColour(&png.image);
 
-    ClockLayerSpec spec;
-    spec.kind = layer.kind;
-    spec.x = static_cast<float>(layer.x);
-    spec.y = static_cast<float>(layer.y);
-    spec.pivotX = static_cast<float>(layer.pivotX);
-    spec.pivotY = static_cast<float>(layer.pivotY);
-    spec.flags = layer.flags;
-    spec.width = w;
-    spec.height = h;
-    spec.storedBgra = StoredRowsFromPicture(png.image, layer.kind);
-    clock->layers.push_back(std::move(spec));
+    ClockLayerSpec stored;
+    stored.kind = layer.kind;
+    stored.x = static_cast<float>(layer.x);
+    stored.y = static_cast<float>(layer.y);
+    stored.pivotX = static_cast<float>(layer.pivotX);
+    stored.pivotY = static_cast<float>(layer.pivotY);
+    stored.flags = layer.flags;
+    stored.width = w;
+    stored.height = h;
+    stored.storedBgra = StoredRowsFromPicture(png.image, layer.kind);
+    clock->layers.push_back(std::move(stored));
   }
   return diagnostics->errors.size() == errorsBefore;
 }

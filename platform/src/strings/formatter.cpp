@@ -39,22 +39,22 @@ struct Conversion {
   enum { Default, Short, Long64 } size = Default;
 };
 
-void PutPadded(Output& out, const Conversion& spec, const WCHAR* prefix, const WCHAR* digits, int digitCount) {
+void PutPadded(Output& out, const Conversion& conversion, const WCHAR* prefix, const WCHAR* digits, int digitCount) {
   int prefixLength = 0;
   while (prefix[prefixLength]) ++prefixLength;
-  int zeros = spec.precision > digitCount ? spec.precision - digitCount : 0;
+  int zeros = conversion.precision > digitCount ? conversion.precision - digitCount : 0;
   int body = prefixLength + zeros + digitCount;
-  int padding = spec.width > body ? spec.width - body : 0;
-  bool padWithZeros = spec.zeroPad && !spec.leftAlign && spec.precision < 0;
-  if (!spec.leftAlign && !padWithZeros) out.Repeat(u' ', padding);
+  int padding = conversion.width > body ? conversion.width - body : 0;
+  bool padWithZeros = conversion.zeroPad && !conversion.leftAlign && conversion.precision < 0;
+  if (!conversion.leftAlign && !padWithZeros) out.Repeat(u' ', padding);
   for (int i = 0; i < prefixLength; ++i) out.Put(prefix[i]);
   if (padWithZeros) out.Repeat(u'0', padding);
   out.Repeat(u'0', zeros);
   for (int i = 0; i < digitCount; ++i) out.Put(digits[i]);
-  if (spec.leftAlign) out.Repeat(u' ', padding);
+  if (conversion.leftAlign) out.Repeat(u' ', padding);
 }
 
-void PutInteger(Output& out, const Conversion& spec, uint64_t magnitude, bool negative, unsigned base, bool upper,
+void PutInteger(Output& out, const Conversion& conversion, uint64_t magnitude, bool negative, unsigned base, bool upper,
                 const WCHAR* basePrefix) {
   WCHAR digits[24];
   int count = 0;
@@ -64,29 +64,29 @@ void PutInteger(Output& out, const Conversion& spec, uint64_t magnitude, bool ne
     magnitude /= base;
     ++count;
   } while (magnitude != 0);
-  if (spec.precision == 0 && count == 1 && digits[23] == u'0') count = 0;
+  if (conversion.precision == 0 && count == 1 && digits[23] == u'0') count = 0;
   const WCHAR* prefix = negative ? u"-" : basePrefix;
-  PutPadded(out, spec, prefix, digits + 24 - count, count);
+  PutPadded(out, conversion, prefix, digits + 24 - count, count);
 }
 
-void PutString(Output& out, const Conversion& spec, const WCHAR* text) {
+void PutString(Output& out, const Conversion& conversion, const WCHAR* text) {
   if (text == nullptr) text = u"(null)";
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  int padding = spec.width > length ? spec.width - length : 0;
-  if (!spec.leftAlign) out.Repeat(u' ', padding);
+  while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+  int padding = conversion.width > length ? conversion.width - length : 0;
+  if (!conversion.leftAlign) out.Repeat(u' ', padding);
   for (int i = 0; i < length; ++i) out.Put(text[i]);
-  if (spec.leftAlign) out.Repeat(u' ', padding);
+  if (conversion.leftAlign) out.Repeat(u' ', padding);
 }
 
-void PutNarrowString(Output& out, const Conversion& spec, const char* text) {
+void PutNarrowString(Output& out, const Conversion& conversion, const char* text) {
   if (text == nullptr) text = "(null)";
   int length = 0;
-  while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-  int padding = spec.width > length ? spec.width - length : 0;
-  if (!spec.leftAlign) out.Repeat(u' ', padding);
+  while (text[length] && (conversion.precision < 0 || length < conversion.precision)) ++length;
+  int padding = conversion.width > length ? conversion.width - length : 0;
+  if (!conversion.leftAlign) out.Repeat(u' ', padding);
   for (int i = 0; i < length; ++i) out.Put(static_cast<WCHAR>(static_cast<unsigned char>(text[i])));
-  if (spec.leftAlign) out.Repeat(u' ', padding);
+  if (conversion.leftAlign) out.Repeat(u' ', padding);
 }
 
 }  // namespace
@@ -101,48 +101,48 @@ size_t FormatWide(WCHAR* dest, size_t capacity, const WCHAR* format, va_list arg
       continue;
     }
     const WCHAR* start = p++;
-    Conversion spec;
+    Conversion conversion;
     for (;; ++p) {
-      if (*p == u'-') spec.leftAlign = true;
-      else if (*p == u'0') spec.zeroPad = true;
-      else if (*p == u'#') spec.alternate = true;
+      if (*p == u'-') conversion.leftAlign = true;
+      else if (*p == u'0') conversion.zeroPad = true;
+      else if (*p == u'#') conversion.alternate = true;
       else break;
     }
-    while (*p >= u'0' && *p <= u'9') spec.width = spec.width * 10 + (*p++ - u'0');
+    while (*p >= u'0' && *p <= u'9') conversion.width = conversion.width * 10 + (*p++ - u'0');
     if (*p == u'.') {
       ++p;
-      spec.precision = 0;
-      while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+      conversion.precision = 0;
+      while (*p >= u'0' && *p <= u'9') conversion.precision = conversion.precision * 10 + (*p++ - u'0');
     }
     if (*p == u'l') {
       ++p;
     } else if (*p == u'h') {
-      spec.size = Conversion::Short;
+      conversion.size = Conversion::Short;
       ++p;
     } else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-      spec.size = Conversion::Long64;
+      conversion.size = Conversion::Long64;
       p += 3;
     }
     auto unsignedArg = [&]() -> uint64_t {
-      if (spec.size == Conversion::Long64) return va_arg(ap, uint64_t);
+      if (conversion.size == Conversion::Long64) return va_arg(ap, uint64_t);
       return static_cast<uint32_t>(va_arg(ap, unsigned int));
     };
     switch (*p) {
       case u'd':
       case u'i': {
-        int64_t value = spec.size == Conversion::Long64 ? va_arg(ap, int64_t) : va_arg(ap, int);
+        int64_t value = conversion.size == Conversion::Long64 ? va_arg(ap, int64_t) : va_arg(ap, int);
         uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        PutInteger(out, spec, magnitude, value < 0, 10, false, u"");
+        PutInteger(out, conversion, magnitude, value < 0, 10, false, u"");
         break;
       }
       case u'u':
-        PutInteger(out, spec, unsignedArg(), false, 10, false, u"");
+        PutInteger(out, conversion, unsignedArg(), false, 10, false, u"");
         break;
       case u'x':
-        PutInteger(out, spec, unsignedArg(), false, 16, false, spec.alternate ? u"0x" : u"");
+        PutInteger(out, conversion, unsignedArg(), false, 16, false, conversion.alternate ? u"0x" : u"");
         break;
       case u'X':
-        PutInteger(out, spec, unsignedArg(), false, 16, true, spec.alternate ? u"0X" : u"");
+        PutInteger(out, conversion, unsignedArg(), false, 16, true, conversion.alternate ? u"0X" : u"");
         break;
       case u'p': {
         Conversion pointer;
@@ -154,15 +154,15 @@ size_t FormatWide(WCHAR* dest, size_t capacity, const WCHAR* format, va_list arg
       case u'c': {
         WCHAR c = static_cast<WCHAR>(va_arg(ap, int));
         WCHAR text[2] = {c, 0};
-        PutString(out, spec, text);
+        PutString(out, conversion, text);
         break;
       }
       case u's':
-        if (spec.size == Conversion::Short) PutNarrowString(out, spec, va_arg(ap, const char*));
-        else PutString(out, spec, va_arg(ap, const WCHAR*));
+        if (conversion.size == Conversion::Short) PutNarrowString(out, conversion, va_arg(ap, const char*));
+        else PutString(out, conversion, va_arg(ap, const WCHAR*));
         break;
       case u'S':
-        PutNarrowString(out, spec, va_arg(ap, const char*));
+        PutNarrowString(out, conversion, va_arg(ap, const char*));
         break;
       case u'%':
         out.Put(u'%');
