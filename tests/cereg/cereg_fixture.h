@@ -13,6 +13,7 @@
 
 #include "cereg/run_tool.h"
 #include "support/device_root.h"
+#include "support/registry_bytes.h"
 
 // Everything in a registry, in enumeration order: each key's full path, and each
 // value as (key path, name, type, bytes).
@@ -120,19 +121,3 @@ class CeregTest : public ::testing::Test {
   TempDeviceRoot root_;
   std::vector<HKEY> keys_;
 };
-
-inline std::vector<BYTE> Bytes(std::initializer_list<int> values) {
-  std::vector<BYTE> bytes;
-  for (int v : values) bytes.push_back(static_cast<BYTE>(v));
-  return bytes;
-}
-
-inline std::vector<BYTE> Utf16Bytes(const std::u16string& text, bool terminated = true) {
-  std::vector<BYTE> bytes;
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-    bytes.push_back(static_cast<BYTE>(unit >> 8));
-  }
-  if (terminated) bytes.insert(bytes.end(), {0, 0});
-  return bytes;
-}

@@ -1,11 +1,10 @@
 #include "item_host.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cstring>
 
 #include "settings/settings.h"
+#include "today/message_pump.h"
 
 namespace itemtest {
 
@@ -168,16 +167,8 @@ void ItemHostTest::PlaceItem(int top) {
 // manual clock is kept moving meanwhile.
 void ItemHostTest::DestroyItem() {
   if (item_ == nullptr) return;
-  std::atomic<bool> destroyed{false};
-  std::thread clock([&destroyed] {
-    while (!destroyed) {
-      CeClockAdvance(250);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  ManualClockDriver clock;
   DestroyWindow(item_);
-  destroyed = true;
-  clock.join();
   item_ = nullptr;
 }
 

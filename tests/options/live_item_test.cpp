@@ -6,15 +6,13 @@
 #include <todaycmn.h>
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "settings/options_dialog.h"
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
 #include "support/device_root.h"
+#include "today/message_pump.h"
 
 namespace {
 
@@ -111,16 +109,10 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   EXPECT_EQ(ScreenPixel(90, 30), 0xF800);
   EXPECT_EQ(ScreenPixel(1, 30), 0x001F) << "not yet at the left: that waits for the next load";
 
-  std::atomic<bool> closed{false};
-  std::thread ticker([&closed] {
-    while (!closed) {
-      CeClockAdvance(250);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  DestroyWindow(window);
-  closed = true;
-  ticker.join();
+  {
+    ManualClockDriver clock;  // the window waits for its tick thread's sleep
+    DestroyWindow(window);
+  }
   FreeLibrary(module);
   DestroyWindow(host);
   CeSetDesktopWindow(nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/device_root.h"
+#include "support/registry_bytes.h"
 
 constexpr DWORD kSentinelError = 0x5EE0F00D;
 constexpr BYTE kPattern = 0xA5;
@@ -92,20 +93,3 @@ class RegistryTest : public ::testing::Test {
   TempDeviceRoot root_;
   std::vector<HKEY> opened_;
 };
-
-inline std::vector<BYTE> Bytes(std::initializer_list<int> values) {
-  std::vector<BYTE> bytes;
-  for (int v : values) bytes.push_back(static_cast<BYTE>(v));
-  return bytes;
-}
-
-// The bytes of a UTF-16 string, with or without its terminating 0.
-inline std::vector<BYTE> Utf16Bytes(const std::u16string& text, bool terminated = true) {
-  std::vector<BYTE> bytes;
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<BYTE>(unit & 0xFF));
-    bytes.push_back(static_cast<BYTE>(unit >> 8));
-  }
-  if (terminated) bytes.insert(bytes.end(), {0, 0});
-  return bytes;
-}

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
 #include "support/device_root.h"
+#include "today/today_device.h"
 #include "today/device_setup.h"
 #include "today/message_pump.h"
 #include "today/snapshot.h"
@@ -36,10 +37,8 @@ class ItemThroughHostTest : public ::testing::Test {
     CeSetScreenSize(240, 320);
     CeSetScreenLandscape(FALSE);
     fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device_.HostPath("Windows/zentick.dll"));
-    RgbaImage wallpaper(4, 4);
-    for (size_t i = 0; i < wallpaper.rgba.size(); i += 4) wallpaper.rgba[i + 2] = 255, wallpaper.rgba[i + 3] = 255;
     wallpaperPath_ = device_.HostPath("blue.png");
-    ASSERT_EQ(WritePngFile(wallpaperPath_, wallpaper), "");
+    ASSERT_EQ(todaytest::WriteBlueWallpaper(wallpaperPath_), "");
   }
   void TearDown() override {
     {
@@ -69,20 +68,7 @@ class ItemThroughHostTest : public ::testing::Test {
   }
   void WriteFile(const std::string& name, const fixture::Bytes& bytes) { device_.WriteFile("Windows/" + name, bytes); }
   void WriteItem(const std::u16string& clock, LONG position, DWORD seconds = 1) {
-    std::u16string path = std::u16string(kTodayItemsKey) + u"\\" + kClockItemName;
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
-    std::u16string dll = u"\\Windows\\zentick.dll";
-    DWORD one = 1, zero = 0;
-    RegSetValueExW(key, u"DLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
-                   static_cast<DWORD>((dll.size() + 1) * 2));
-    RegSetValueExW(key, u"Enabled", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
-    RegSetValueExW(key, u"Order", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
-    RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(clock.c_str()),
-                   static_cast<DWORD>((clock.size() + 1) * 2));
-    RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&position), 4);
-    RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seconds), 4);
-    RegCloseKey(key);
+    todaytest::WriteClockItem(u"\\Windows\\zentick.dll", clock, position, seconds);
   }
   void Show() {
     std::string error;

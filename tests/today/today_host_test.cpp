@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
 #include "support/device_root.h"
+#include "today/today_device.h"
 #include "today/device_setup.h"
 #include "today/message_pump.h"
 #include "today/snapshot.h"
@@ -42,11 +43,8 @@ class TodayHostTest : public ::testing::Test {
     CeSetScreenSize(240, 320);
     CeSetScreenLandscape(FALSE);
     fs::copy_file(kBuiltModule, device_.HostPath("Windows/zentick.dll"));
-    // A plain blue wallpaper, so the clock's pixels stand out.
-    RgbaImage wallpaper(8, 8);
-    for (size_t i = 0; i < wallpaper.rgba.size(); i += 4) wallpaper.rgba[i + 2] = 255, wallpaper.rgba[i + 3] = 255;
     wallpaperPath_ = device_.HostPath("blue.png");
-    ASSERT_EQ(WritePngFile(wallpaperPath_, wallpaper), "");
+    ASSERT_EQ(todaytest::WriteBlueWallpaper(wallpaperPath_), "");
   }
   void TearDown() override {
     {
@@ -54,27 +52,6 @@ class TodayHostTest : public ::testing::Test {
       screen_.UnloadItems();
     }
     CeClockUseReal();
-  }
-
-  void WriteItem(const std::u16string& dll, const std::u16string& clock, LONG position, DWORD seconds) {
-    std::u16string path = std::u16string(kTodayItemsKey) + u"\\" + kClockItemName;
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
-    auto setText = [key](const char16_t* name, const std::u16string& text) {
-      RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                     static_cast<DWORD>((text.size() + 1) * 2));
-    };
-    auto setNumber = [key](const char16_t* name, DWORD value) {
-      RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-    };
-    setText(u"DLL", dll);
-    setNumber(u"Enabled", 1);
-    setNumber(u"Order", 0);
-    setNumber(u"Options", 1);
-    setText(kClockFileNameValue, clock);
-    setNumber(kClockXPositionValue, static_cast<DWORD>(position));
-    setNumber(kShowSecondHandValue, seconds);
-    RegCloseKey(key);
   }
 
   // An opaque red clock, 80 x 50.
@@ -113,7 +90,7 @@ constexpr std::array<uint8_t, 3> kBlue = {0, 0, 255};
 
 TEST_F(TodayHostTest, TheRealModuleShowsItsClockCentredOverTheWallpaper) {
   WriteRedClock("Windows", "Red");
-  WriteItem(u"\\Windows\\zentick.dll", u"Red", 0, 1);
+  todaytest::WriteClockItem(u"\\Windows\\zentick.dll", u"Red", 0, 1);
   Show();
   ASSERT_EQ(screen_.items().size(), 1u);
   const HostedItem& item = screen_.items()[0];
@@ -138,7 +115,7 @@ TEST_F(TodayHostTest, TheModulesFolderIsWhereTheRegistrySaysItsModuleIs) {
   fs::create_directories(device_.HostPath("Program Files/Clock"));
   fs::copy_file(kBuiltModule, device_.HostPath("Program Files/Clock/zentick.dll"));
   WriteRedClock("Program Files/Clock", "Red");
-  WriteItem(u"\\Program Files\\Clock\\zentick.dll", u"Red", 8, 1);
+  todaytest::WriteClockItem(u"\\Program Files\\Clock\\zentick.dll", u"Red", 8, 1);
   Show();
   ASSERT_NE(screen_.items()[0].window, nullptr);
   EXPECT_EQ(screen_.items()[0].listItem.cyp, 50u) << "the clock loaded from the module's own folder";
@@ -148,7 +125,7 @@ TEST_F(TodayHostTest, TheModulesFolderIsWhereTheRegistrySaysItsModuleIs) {
 }
 
 TEST_F(TodayHostTest, AMissingClockFileShowsTheRedPanelAt120Pixels) {
-  WriteItem(u"\\Windows\\zentick.dll", u"NoSuchClock", 0, 1);
+  todaytest::WriteClockItem(u"\\Windows\\zentick.dll", u"NoSuchClock", 0, 1);
   Show();
   ASSERT_NE(screen_.items()[0].window, nullptr);
   EXPECT_EQ(screen_.items()[0].listItem.cyp, 120u);
@@ -177,7 +154,7 @@ TEST_F(TodayHostTest, ANewDeviceIsSeededWithTheClockItemAndNothingSetIsOverwritt
   EXPECT_TRUE(items[0].enabled);
   EXPECT_TRUE(fs::exists(device_.HostPath("Windows/Meridian.clv")));
 
-  WriteItem(u"\\Windows\\zentick.dll", u"Nocturne", -4, 0);
+  todaytest::WriteClockItem(u"\\Windows\\zentick.dll", u"Nocturne", -4, 0);
   ASSERT_EQ(SetUpDevice(false, ZENTICK_BINARY_DIR "/device").error, "");
   std::u16string path = std::u16string(kTodayItemsKey) + u"\\" + kClockItemName;
   HKEY key = nullptr;
