@@ -5,6 +5,7 @@
 
 #include "settings/settings.h"
 #include "today/message_pump.h"
+#include "today/wallpaper.h"
 
 namespace itemtest {
 
@@ -188,9 +189,9 @@ void ItemHostTest::ResetWatermarkRequests() { watermarkRequests = 0; }
 
 COLORREF ItemHostTest::ScreenPixel(int x, int y) const {
   CeScreenImage screen = CeCaptureScreen();
-  uint16_t pixel = screen.pixels[static_cast<size_t>(y) * screen.width + x];
-  int r = (pixel >> 11) & 0x1F, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-  return RGB((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+  uint8_t red, green, blue;
+  Rgb565ToRgb888(screen.pixels[static_cast<size_t>(y) * screen.width + x], &red, &green, &blue);
+  return RGB(red, green, blue);
 }
 
 uint64_t Checksum(const DibSurface& surface) {
