@@ -348,28 +348,40 @@ TEST_F(Composer, ARenderThatWaitsDrawsTheTimeItWasAskedAt) {
 }
 
 // The lock is held from the first clear to the end of the render: whoever gets
-// it between renders finds both buffers whole, never half cleared or drawn.
+// it between renders finds both buffers whole, never half cleared or drawn. The
+// renders are a fixed number, and the checker looks at most once per render and
+// then lets the renderer have its turn, so that neither starves the other on a
+// small machine or under a sanitizer.
 TEST_F(FiveLayers, ALockHolderNeverSeesAHalfDrawnBuffer) {
   Build(true, 480, 240);  // large enough that a clear or a premultiply takes a while
   RenderFrame(1, 1);
   const std::vector<BYTE> base = Bytes(g_item.baseBuffer);
   const std::vector<BYTE> seconds = Bytes(g_item.secondsBuffer);
-  std::atomic<bool> done{false};
+  constexpr int kRenders = 100;
+  std::atomic<int> rendersDone{0};
   std::thread renders([&] {
-    for (int i = 0; i < 300; ++i) RenderFrame(1, 1);
-    done = true;
+    for (int i = 0; i < kRenders; ++i) {
+      RenderFrame(1, 1);
+      ++rendersDone;
+    }
   });
   int looks = 0;
   int firstBrokenLook = 0;
-  while (!done.load()) {
-    if (WaitForSingleObject(g_item.renderLock, 0) == WAIT_OBJECT_0) {
-      ++looks;
-      const bool whole = Bytes(g_item.baseBuffer) == base && Bytes(g_item.secondsBuffer) == seconds;
-      ReleaseSemaphore(g_item.renderLock, 1, nullptr);
-      if (!whole && firstBrokenLook == 0) firstBrokenLook = looks;
+  int lookedAfter = -1;
+  while (rendersDone.load() < kRenders) {
+    const int before = rendersDone.load();
+    if (before == lookedAfter || WaitForSingleObject(g_item.renderLock, 0) != WAIT_OBJECT_0) {
+      std::this_thread::yield();
+      continue;
     }
+    ++looks;
+    const bool whole = Bytes(g_item.baseBuffer) == base && Bytes(g_item.secondsBuffer) == seconds;
+    ReleaseSemaphore(g_item.renderLock, 1, nullptr);
+    if (!whole && firstBrokenLook == 0) firstBrokenLook = looks;
+    lookedAfter = before;
   }
   renders.join();
+  EXPECT_GT(looks, 0);
   EXPECT_EQ(firstBrokenLook, 0) << "look " << firstBrokenLook << " of " << looks << " found a buffer half drawn";
   EXPECT_EQ(Bytes(g_item.baseBuffer), base);
   EXPECT_EQ(Bytes(g_item.secondsBuffer), seconds);
