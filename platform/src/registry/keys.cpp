@@ -52,7 +52,7 @@ LONG EnumSubKey(const OpenKey& key, DWORD index, std::u16string* name, int64_t* 
   Transaction transaction(db, Transaction::Kind::Read);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
   LONG error = CheckKey(db, key.id);
-  if (error == ERROR_SUCCESS) error = SubKeyAt(db, key.id, index, name, written);
+  if (error == ERROR_SUCCESS) error = SubKeyAt(db, key.id, index, key.subKeys, name, written);
   return CommitIfDone(transaction, error);
 }
 

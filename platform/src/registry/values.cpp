@@ -29,7 +29,7 @@ LONG ReadValueAt(const OpenKey& key, DWORD index, StoredValue* value) {
   Transaction transaction(db, Transaction::Kind::Read);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
   LONG error = CheckKey(db, key.id);
-  if (error == ERROR_SUCCESS) error = ValueAt(db, key.id, index, value);
+  if (error == ERROR_SUCCESS) error = ValueAt(db, key.id, index, key.values, value);
   return CommitIfDone(transaction, error);
 }
 
