@@ -22,7 +22,7 @@ enum OptionsControl : int {
 inline constexpr INT_PTR kOptionsCancelled = IDC_CANCEL_BUTTON;
 
 // Export 241.
-BOOL CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" BOOL CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The template of dialog resource 500, as the module's resource table holds it.
 const BYTE* OptionsDialogTemplate();
