@@ -42,6 +42,7 @@ struct RenderCommand {
   std::string output;
   std::string buffersPrefix;
   int zoom = 1;
+  bool pivots = false;
 };
 int RunRender(const RenderCommand& command);
 
@@ -52,6 +53,7 @@ struct SheetCommand {
   bool noSeconds = false;
   int columns = 3;
   int zoom = 1;
+  bool pivots = false;
   bool quiet = false;
 };
 int RunSheet(const SheetCommand& command);

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
                         "Also write the raw layer buffers to PREFIX.base.bgra and PREFIX.seconds.bgra");
   renderApp->add_option("--zoom", render.zoom, "Enlarge the PNG N times, each pixel a square, to look at details")
       ->capture_default_str();
+  renderApp->add_flag("--pivots", render.pivots,
+                      "Mark each hand's pivot (magenta cross) and the clock's centre (cyan ring)");
 
   SheetCommand sheet;
   CLI::App* sheetApp = app.add_subcommand("sheet", "Draw the clock at several times on one labelled picture");
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
   sheetApp->add_option("--columns", sheet.columns, "Pictures per row")->capture_default_str();
   sheetApp->add_option("--zoom", sheet.zoom, "Enlarge the sheet N times, each pixel a square")->capture_default_str();
   sheetApp->add_flag("--no-seconds", sheet.noSeconds, "Draw with the second hand hidden");
+  sheetApp->add_flag("--pivots", sheet.pivots,
+                     "Mark each hand's pivot (magenta cross) and the clock's centre (cyan ring)");
   sheetApp->add_flag("-q,--quiet", sheet.quiet, "No progress display");
 
   try {

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "clockfile/clock_format.h"
+#include "clvtool/layer_warnings.h"
 #include "clvtool/tool_output.h"
 #include "common/png_io.h"
 
@@ -251,10 +252,9 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
       }
       if (layer.kind == SecondHand && i == 0)
         diagnostics->warnings.push_back(where + "a second hand at index 0 is never drawn; put a layer below it");
-      if (layer.pivotX < -w || layer.pivotX > 2.0 * w || layer.pivotY < -h || layer.pivotY > 2.0 * h)
-        diagnostics->warnings.push_back(where + "the pivot (" + Number(layer.pivotX) + ", " + Number(layer.pivotY) +
-                                        ") lies far outside the " + std::to_string(w) + " x " +
-                                        std::to_string(h) + " picture");
+      const HandPlacement placement{layer.kind, layer.x, layer.y, layer.pivotX, layer.pivotY};
+      for (const std::string& warning : HandWarnings(png.image, placement, manifest.width, manifest.height))
+        diagnostics->warnings.push_back(where + warning);
     } else {
       diagnostics->warnings.push_back(where + "kind " + std::to_string(layer.kind) +
                                       " is stored but never drawn by the item");
