@@ -10,6 +10,7 @@ struct BuildCommand {
   std::string manifest;
   std::string output;
   bool bleed = false;
+  int scale = 1;
   bool verbose = false;
   bool quiet = false;
 };

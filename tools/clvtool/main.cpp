@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
   buildApp->add_flag("--bleed", build.bleed,
                      "Give the transparent pixels of hand layers the colour of the nearest visible ones, so that "
                      "turned hands keep clean edges");
+  buildApp->add_option("--scale", build.scale,
+                       "Build the clock N times as large (2: for the 480-wide screen): sizes, places and pivots "
+                       "times N, SVG layers drawn at the larger size")
+      ->capture_default_str();
   buildApp->add_flag("-v,--verbose", build.verbose, "Say what was written");
   buildApp->add_flag("-q,--quiet", build.quiet, "No progress display");
 
