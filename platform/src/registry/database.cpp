@@ -320,6 +320,7 @@ Transaction::Transaction(Database& db, Kind kind) : db_(db), lock_(db.mutex()) {
     return;
   }
   nested_ = db_.depth_ > 0;
+  write_ = kind == Kind::Write;
   if (nested_)
     status_ = db_.Execute("SAVEPOINT call");
   else
@@ -335,6 +336,11 @@ Transaction::~Transaction() {
 
 LONG Transaction::Commit() {
   if (!open_) return status_ != ERROR_SUCCESS ? status_ : ERROR_REGISTRY_IO_FAILED;
+  LONG injected = ERROR_SUCCESS;
+  if (write_ && !nested_ && CeFaultHitReturning(CeFault::RegistryCommit, &injected)) {
+    Rollback();
+    return injected;
+  }
   LONG result = db_.Execute(nested_ ? "RELEASE call" : "COMMIT");
   if (result != ERROR_SUCCESS) {
     Rollback();

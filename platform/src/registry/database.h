@@ -126,6 +126,7 @@ class Transaction {
   LONG status_ = ERROR_SUCCESS;
   bool nested_ = false;
   bool open_ = false;
+  bool write_ = false;  // for the commit's fault point
 };
 
 // Commits when the work succeeded; otherwise the transaction rolls back as it goes.
