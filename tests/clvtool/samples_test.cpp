@@ -54,6 +54,8 @@ TEST_F(Samples, LoadAndRender) {
   for (const char* name : kSamples) {
     nlohmann::json report = Check(Clock(name));
     ASSERT_TRUE(report["ok"].get<bool>()) << name;
+    // Drawn as the item expects: check finds nothing to warn of either.
+    EXPECT_TRUE(report["notes"].empty()) << name << ": " << report["notes"].dump();
     TempFolder out;
     clvtest::ToolResult rendered = RunClvtool(
         {"render", Clock(name), "--time", "10:10:30", "-o", out / "c.png", "--buffers", out / "raw"});

@@ -10,6 +10,7 @@ struct BuildCommand {
   std::string manifest;
   std::string output;
   bool bleed = false;
+  int scale = 1;
   bool verbose = false;
   bool quiet = false;
 };
@@ -42,6 +43,7 @@ struct RenderCommand {
   std::string output;
   std::string buffersPrefix;
   int zoom = 1;
+  bool pivots = false;
 };
 int RunRender(const RenderCommand& command);
 
@@ -52,6 +54,7 @@ struct SheetCommand {
   bool noSeconds = false;
   int columns = 3;
   int zoom = 1;
+  bool pivots = false;
   bool quiet = false;
 };
 int RunSheet(const SheetCommand& command);

@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
   buildApp->add_flag("--bleed", build.bleed,
                      "Give the transparent pixels of hand layers the colour of the nearest visible ones, so that "
                      "turned hands keep clean edges");
+  buildApp->add_option("--scale", build.scale,
+                       "Build the clock N times as large (2: for the 480-wide screen): sizes, places and pivots "
+                       "times N, SVG layers drawn at the larger size")
+      ->capture_default_str();
   buildApp->add_flag("-v,--verbose", build.verbose, "Say what was written");
   buildApp->add_flag("-q,--quiet", build.quiet, "No progress display");
 
@@ -47,6 +51,8 @@ int main(int argc, char** argv) {
                         "Also write the raw layer buffers to PREFIX.base.bgra and PREFIX.seconds.bgra");
   renderApp->add_option("--zoom", render.zoom, "Enlarge the PNG N times, each pixel a square, to look at details")
       ->capture_default_str();
+  renderApp->add_flag("--pivots", render.pivots,
+                      "Mark each hand's pivot (magenta cross) and the clock's centre (cyan ring)");
 
   SheetCommand sheet;
   CLI::App* sheetApp = app.add_subcommand("sheet", "Draw the clock at several times on one labelled picture");
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
   sheetApp->add_option("--columns", sheet.columns, "Pictures per row")->capture_default_str();
   sheetApp->add_option("--zoom", sheet.zoom, "Enlarge the sheet N times, each pixel a square")->capture_default_str();
   sheetApp->add_flag("--no-seconds", sheet.noSeconds, "Draw with the second hand hidden");
+  sheetApp->add_flag("--pivots", sheet.pivots,
+                     "Mark each hand's pivot (magenta cross) and the clock's centre (cyan ring)");
   sheetApp->add_flag("-q,--quiet", sheet.quiet, "No progress display");
 
   try {

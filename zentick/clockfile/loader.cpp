@@ -69,8 +69,11 @@ void CreateLayerBuffer(DibSurface* buffer) {
   CreateSurface(g_item.clockWidth, g_item.clockHeight, 32, buffer);
 }
 
-// A buffer without pixel memory cannot be drawn into, whatever its handle says.
-bool HasBitmap(const DibSurface& buffer) { return buffer.bitmap != nullptr && buffer.pixels != nullptr; }
+// A buffer without pixel memory cannot be drawn into, whatever its handle says;
+// one without its device context cannot be blended onto the screen.
+bool HasBitmap(const DibSurface& buffer) {
+  return buffer.bitmap != nullptr && buffer.pixels != nullptr && buffer.dc != nullptr;
+}
 
 }  // namespace
 
