@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Allocation, OneLayerFaultTest,
-    ::testing::Values(FaultCase{"PixelBuffer", CeFault::LocalAlloc, 0, kErrorReadFailure, RecordInvalid},
-                      FaultCase{"NoSecondLocalAlloc", CeFault::LocalAlloc, 1, kErrorNone, kEarlierDetail}),
+    ::testing::Values(FaultCase{"NoPixelBufferBesideTheImage", CeFault::LocalAlloc, 0, kErrorNone, kEarlierDetail}),
     CaseName);
 
 // The layer image is made first, then the base buffer: a layer image that cannot
@@ -103,7 +102,6 @@ TEST_F(LoaderTest, AFailureInALaterRecordKeepsTheImagesBeforeIt) {
       {CeFault::ReadFile, 5 + 3 * 5 + 2 * 2, RecordSizeUnreadable},  // third record's size
       {CeFault::ReadFile, 5 + 3 * 5 + 2 * 2 + 1, RecordTruncated},   // third record
       {CeFault::SetFilePointer, 3 + 3 + 2, SeekFailed},          // third record's return
-      {CeFault::LocalAlloc, 2, RecordInvalid},
       {CeFault::CreateDIBSection, 2, RecordInvalid},
   };
   for (const auto& c : cases) {
