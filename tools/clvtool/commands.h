@@ -58,3 +58,11 @@ struct SheetCommand {
   bool quiet = false;
 };
 int RunSheet(const SheetCommand& command);
+
+struct ImportThemeCommand {
+  std::string theme;
+  int size = 0;
+  std::string outputFolder;
+  bool quiet = false;
+};
+int RunImportTheme(const ImportThemeCommand& command);

@@ -66,6 +66,16 @@ int main(int argc, char** argv) {
                      "Mark each hand's pivot (magenta cross) and the clock's centre (cyan ring)");
   sheetApp->add_flag("-q,--quiet", sheet.quiet, "No progress display");
 
+  ImportThemeCommand importTheme;
+  CLI::App* importApp = app.add_subcommand(
+      "import-svg-theme", "Write PNG layers and a manifest from an analog-clock SVG theme (elements ClockFace, "
+                          "HourHand, MinuteHand, SecondHand, their ...Shadow, HandCenterScrew, Glass)");
+  importApp->add_option("theme", importTheme.theme, "The theme (SVG)")->required();
+  importApp->add_option("--size", importTheme.size, "The clock's width in pixels; the dial fills it")->required();
+  importApp->add_option("-o,--output", importTheme.outputFolder, "The folder to write into (made if missing)")
+      ->required();
+  importApp->add_flag("-q,--quiet", importTheme.quiet, "No progress display or summary");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -75,7 +85,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
       std::fprintf(stderr, "clvtool: \"%s\" is not a command; the commands are build, info, check, extract, "
-                   "render and sheet (see clvtool --help)\n", argv[1]);
+                   "render, sheet and import-svg-theme (see clvtool --help)\n", argv[1]);
       return kExitUsage;
     }
     std::string where = "clvtool";
@@ -90,5 +100,6 @@ int main(int argc, char** argv) {
   if (extractApp->parsed()) return RunExtract(extract);
   if (renderApp->parsed()) return RunRender(render);
   if (sheetApp->parsed()) return RunSheet(sheet);
+  if (importApp->parsed()) return RunImportTheme(importTheme);
   return kExitUsage;
 }
