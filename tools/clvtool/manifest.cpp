@@ -258,8 +258,12 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
   Progress progress("reading layer", static_cast<int>(manifest.layers.size()), options.quiet);
   for (size_t i = 0; i < manifest.layers.size(); ++i) {
     ManifestLayer layer = manifest.layers[i];
-    layer.x *= scale;
-    layer.y *= scale;
+    // A placed image's corner scales as it is. A hand's pivot lands on the centre
+    // of clock pixel (x, y), the point x + 0.5: scaled, that point is
+    // scale * (x + 0.5), so x becomes scale * x + (scale - 1) / 2.
+    const double handShift = IsHand(layer.kind) ? (scale - 1) / 2.0 : 0.0;
+    layer.x = layer.x * scale + handShift;
+    layer.y = layer.y * scale + handShift;
     layer.pivotX *= scale;
     layer.pivotY *= scale;
     const std::string where = LayerLabel(i, layer.png) + ": ";
