@@ -76,6 +76,22 @@ int main(int argc, char** argv) {
       ->required();
   importApp->add_flag("-q,--quiet", importTheme.quiet, "No progress display or summary");
 
+  PreviewCommand preview;
+  CLI::App* previewApp = app.add_subcommand(
+      "preview", "Show the clock a manifest builds in a live window, rebuilt whenever a file of it changes. Keys: "
+                 "Space freezes the time, H / Shift+H and M / Shift+M step hours and minutes, S hides the second "
+                 "hand, + and - zoom, W shows it over the wallpaper, R rebuilds, Q or Escape closes");
+  previewApp->add_option("manifest", preview.manifest, "The manifest (JSON)")->required();
+  previewApp->add_option("-t,--time", preview.time, "Start at this time, HH:MM:SS (default: the device's time)");
+  previewApp->add_flag("--frozen", preview.frozen, "Start with the time frozen");
+  previewApp->add_flag("--no-seconds", preview.noSeconds, "Start with the second hand hidden");
+  previewApp->add_option("--zoom", preview.zoom, "Each clock pixel this many window pixels")->capture_default_str();
+  previewApp->add_option("--scale", preview.scale, "Build the clock this many times as large, as build --scale")
+      ->capture_default_str();
+  previewApp->add_option("--wallpaper", preview.wallpaper, "The Today wallpaper to show behind the clock (PNG)");
+  previewApp->add_option("--close-after", preview.closeAfterMs, "Close after this many milliseconds");
+  previewApp->add_option("--capture", preview.capturePath, "When closing, write what the window shows to this PNG");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -85,7 +101,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
       std::fprintf(stderr, "clvtool: \"%s\" is not a command; the commands are build, info, check, extract, "
-                   "render, sheet and import-svg-theme (see clvtool --help)\n", argv[1]);
+                   "render, sheet, import-svg-theme and preview (see clvtool --help)\n", argv[1]);
       return kExitUsage;
     }
     std::string where = "clvtool";
@@ -101,5 +117,6 @@ int main(int argc, char** argv) {
   if (renderApp->parsed()) return RunRender(render);
   if (sheetApp->parsed()) return RunSheet(sheet);
   if (importApp->parsed()) return RunImportTheme(importTheme);
+  if (previewApp->parsed()) return RunPreview(preview);
   return kExitUsage;
 }
