@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   previewApp->add_option("--zoom", preview.zoom, "Each clock pixel this many window pixels")->capture_default_str();
   previewApp->add_option("--scale", preview.scale, "Build the clock this many times as large, as build --scale")
       ->capture_default_str();
-  previewApp->add_option("--wallpaper", preview.wallpaper, "The Today wallpaper to show behind the clock (PNG)");
+  previewApp->add_option("--wallpaper", preview.wallpaper, "The Today wallpaper to show behind the clock with W (PNG; default: the device's "
+                         "\\Windows\\wallpaper.png under CE_DEVICE_ROOT, else plain blue)");
   previewApp->add_option("--close-after", preview.closeAfterMs, "Close after this many milliseconds");
   previewApp->add_option("--capture", preview.capturePath, "When closing, write what the window shows to this PNG");
 

@@ -259,11 +259,18 @@ int RunPreview(const PreviewCommand& command) {
     SDL_Quit();
     return kExitBadInput;
   }
+  // The Today wallpaper: the one given, else the device's own when a device root
+  // is set and has one, else the Today screen's plain blue.
+  std::string wallpaperPath = command.wallpaper;
+  if (const char* root = std::getenv("CE_DEVICE_ROOT"); wallpaperPath.empty() && root != nullptr && *root != 0) {
+    const std::string devices = std::string(root) + "/Windows/wallpaper.png";
+    if (std::filesystem::exists(devices)) wallpaperPath = devices;
+  }
   RgbaImage wallpaper;
-  if (!command.wallpaper.empty()) {
-    PngReadResult png = ReadPngFile(command.wallpaper, 4096);
+  if (!wallpaperPath.empty()) {
+    PngReadResult png = ReadPngFile(wallpaperPath, 4096);
     if (!png.ok) {
-      ReportError(command.wallpaper, "the wallpaper " + png.error);
+      ReportError(wallpaperPath, "the wallpaper " + png.error);
       SDL_Quit();
       return kExitBadInput;
     }
