@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "clockfile/loader.h"
@@ -102,23 +101,20 @@ void ReadImageRecord(HANDLE file, ClockLayer* layer) {
   }
   DWORD recordSize = kImageHeaderSize + compressedSize;
 
-  BYTE* record = static_cast<BYTE*>(malloc(recordSize));
+  BYTE* record = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, recordSize));
   // A record that cannot be held in memory cannot be read: nothing is read into
-  // the missing buffer. malloc sets no error of the platform's, so it is set here.
-  if (record == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    throw ReadFailure{RecordTruncated};
-  }
+  // the missing buffer. LocalAlloc has set the error.
+  if (record == nullptr) throw ReadFailure{RecordTruncated};
 
   delivered = 0;
   ReadFile(file, record, recordSize, &delivered, nullptr);
   if (delivered < recordSize) {
-    free(record);
+    LocalFree(record);
     throw ReadFailure{RecordTruncated};
   }
 
   DWORD produced = DecodeImageRecord(record, recordSize, layer);
-  free(record);
+  LocalFree(record);
   if (produced == 0) throw ReadFailure{RecordInvalid};
 }
 

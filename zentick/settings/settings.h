@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-inline constexpr const WCHAR* kSettingsKeyPath = u"Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock";
-inline constexpr const WCHAR* kClockFileNameValue = u"ClockFileName";
-inline constexpr const WCHAR* kClockXPositionValue = u"ClockXPosition";
-inline constexpr const WCHAR* kShowSecondHandValue = u"ShowSecondHand";
+inline constexpr const WCHAR* kSettingsKeyPath = TEXT("Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock");
+inline constexpr const WCHAR* kClockFileNameValue = TEXT("ClockFileName");
+inline constexpr const WCHAR* kClockXPositionValue = TEXT("ClockXPosition");
+inline constexpr const WCHAR* kShowSecondHandValue = TEXT("ShowSecondHand");
 
 struct Settings {
   // The clock file's name without folder and extension; always zero-terminated.

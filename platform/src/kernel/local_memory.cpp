@@ -33,6 +33,11 @@ class LiveBlocks {
     }
   }
 
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blocks_.size();
+  }
+
   // Forgets the block; false when it was not live.
   bool Remove(void* block) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -82,3 +87,5 @@ HLOCAL LocalFree(HLOCAL memory) {
   std::free(memory);
   return nullptr;
 }
+
+unsigned CeLocalMemoryBlocks() { return static_cast<unsigned>(LiveBlocks::Instance().Count()); }
