@@ -73,6 +73,16 @@ inline int32_t OffsetFromCentreInWeightUnits(int32_t micropixels, int32_t index)
          index * kWeightOne;
 }
 
+// y / 10,000 for 0 <= y < 2^22 without a division: (y x m) >> 36 with
+// m = ceil(2^36 / 10,000). The error term m x 10,000 - 2^36 is below 10,000, so y
+// times it stays below 2^36. The vector interpolation divides its sums this way.
+inline constexpr int kWeightOneReciprocalShift = 36;
+inline constexpr uint32_t kWeightOneReciprocal =
+    static_cast<uint32_t>(((uint64_t{1} << kWeightOneReciprocalShift) + kWeightOne - 1) / kWeightOne);
+inline uint32_t DivideByWeightOne(uint32_t y) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(y) * kWeightOneReciprocal) >> kWeightOneReciprocalShift);
+}
+
 // The product of two weights, back in ten-thousandths: (a x b + 5,000) / 10,000.
 inline int32_t MultiplyWeights(int32_t a, int32_t b) { return (a * b + kWeightHalf) / kWeightOne; }
 

@@ -8,7 +8,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/fixed_point.h"
+#include "render/pixel_ops.h"
 #include "render/pixel_paths.h"
 #include "render/rotated_blit_paths.h"
 
@@ -22,69 +27,108 @@ INT Interpolate(INT p00, INT p01, INT p10, INT p11, INT w00, INT w01, INT w10, I
   return (p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11 + kWeightHalf) / kWeightOne;
 }
 
-// The four neighbours of a sample: (ix, iy), (ix, iy + 1), (ix + 1, iy), (ix + 1, iy + 1).
+// The four neighbours of a sample as two pairs of pixels: (ix, iy) and (ix + 1, iy)
+// in `low`, (ix, iy + 1) and (ix + 1, iy + 1) in `high`, each pixel's bytes in
+// memory order.
 struct Neighbours {
-  BgraPixel p00, p01, p10, p11;
+  BYTE low[8];
+  BYTE high[8];
 };
 
-Neighbours FetchNeighbours(const DibSurface& src, int32_t ix, int32_t iy) {
-  // With the pixel shortcuts, neighbours that all lie in the image are read from
-  // its two rows directly: the same values SamplePixel gives, without its tests.
-  if (PixelShortcutsEnabled() && ix >= 0 && iy >= 0 && ix + 1 < src.width && iy + 1 < src.height &&
-      src.pixels != NULL) {
-    const BYTE* row0 = src.pixels + (static_cast<ptrdiff_t>(iy) * src.width + ix) * 4;
-    const BYTE* row1 = row0 + static_cast<ptrdiff_t>(src.width) * 4;
-    return {{row0[0], row0[1], row0[2], row0[3]},
-            {row1[0], row1[1], row1[2], row1[3]},
-            {row0[4], row0[5], row0[6], row0[7]},
-            {row1[4], row1[5], row1[6], row1[7]}};
+inline void FetchNeighbours(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t ix, int32_t iy,
+                            Neighbours* n) {
+  if (mask & kShortcutNeighboursInImage) {
+    if (padded != NULL) {
+      std::memcpy(n->low, padded->Row(ix, iy), 8);
+      std::memcpy(n->high, padded->Row(ix, iy + 1), 8);
+      return;
+    }
+    // Neighbours that all lie in the image are read from its two rows directly: the
+    // same values SamplePixel gives, without its tests.
+    if (ix >= 0 && iy >= 0 && ix + 1 < src.width && iy + 1 < src.height && src.pixels != NULL) {
+      const BYTE* row0 = src.pixels + (static_cast<ptrdiff_t>(iy) * src.width + ix) * 4;
+      std::memcpy(n->low, row0, 8);
+      std::memcpy(n->high, row0 + static_cast<ptrdiff_t>(src.width) * 4, 8);
+      return;
+    }
   }
-  return {SamplePixel(src, ix, iy), SamplePixel(src, ix, iy + 1), SamplePixel(src, ix + 1, iy),
-          SamplePixel(src, ix + 1, iy + 1)};
+  const BgraPixel p00 = SamplePixel(src, ix, iy), p10 = SamplePixel(src, ix + 1, iy);
+  const BgraPixel p01 = SamplePixel(src, ix, iy + 1), p11 = SamplePixel(src, ix + 1, iy + 1);
+  std::memcpy(n->low, &p00, 4);
+  std::memcpy(n->low + 4, &p10, 4);
+  std::memcpy(n->high, &p01, 4);
+  std::memcpy(n->high + 4, &p11, 4);
 }
 
+struct Weights {
+  INT w00, w01, w10, w11;
+};
+
+inline void InterpolateScalar(const Neighbours& n, const Weights& w, INT out[4]) {
+  for (int c = 0; c < 4; ++c)
+    out[c] = Interpolate(n.low[c], n.high[c], n.low[4 + c], n.high[4 + c], w.w00, w.w01, w.w10, w.w11);
+}
+
+#if defined(__SSE2__)
+// The four channels at once: pmaddwd pairs each neighbour with its weight (all
+// below 2^15), and the sums (at most 255 x 10,002 + 5,000 < 2^22) are divided by
+// 10,000 exactly as DivideByWeightOne does.
+
+inline void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n.low)), zero);
+  const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n.high)), zero);
+  // (P00, P01) of each channel, then (P10, P11).
+  const __m128i left = _mm_unpacklo_epi16(low, high);
+  const __m128i right = _mm_unpackhi_epi16(low, high);
+  const __m128i leftWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00));
+  const __m128i rightWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10));
+  const __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(left, leftWeights), _mm_madd_epi16(right, rightWeights)),
+                                     _mm_set1_epi32(kWeightHalf));
+  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(kWeightOneReciprocal));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, reciprocal), kWeightOneReciprocalShift);
+  const __m128i odd =
+      _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), reciprocal), kWeightOneReciprocalShift);
+  const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quotients);
+}
+#endif
+
 // One sample that passed the bounds test, laid over the destination pixel.
-void BlendSample(const DibSurface& src, int32_t u, int32_t v, BYTE* dest) {
+inline void BlendSample(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t u, int32_t v,
+                        BYTE* dest) {
   const int32_t ix = CentreIndexAtOrBefore(u);
   const int32_t iy = CentreIndexAtOrBefore(v);
-  const Neighbours n = FetchNeighbours(src, ix, iy);
+  Neighbours n;
+  FetchNeighbours(mask, src, padded, ix, iy, &n);
   // Four transparent neighbours interpolate to alpha (0 + 5,000) / 10,000 = 0,
   // whatever the weights: the pixel is left as it is.
-  if ((n.p00.alpha | n.p01.alpha | n.p10.alpha | n.p11.alpha) == 0 && PixelShortcutsEnabled()) return;
+  if ((mask & kShortcutTransparentNeighbours) && (n.low[3] | n.low[7] | n.high[3] | n.high[7]) == 0) return;
   const int32_t fx = OffsetFromCentreInWeightUnits(u, ix);
   const int32_t fy = OffsetFromCentreInWeightUnits(v, iy);
-  const INT w00 = MultiplyWeights(kWeightOne - fx, kWeightOne - fy);
-  const INT w01 = MultiplyWeights(kWeightOne - fx, fy);
-  const INT w10 = MultiplyWeights(fx, kWeightOne - fy);
-  const INT w11 = MultiplyWeights(fx, fy);
+  const Weights w{MultiplyWeights(kWeightOne - fx, kWeightOne - fy), MultiplyWeights(kWeightOne - fx, fy),
+                  MultiplyWeights(fx, kWeightOne - fy), MultiplyWeights(fx, fy)};
   // Colours are averaged as stored, not weighted by their alpha.
-  const INT alpha = Interpolate(n.p00.alpha, n.p01.alpha, n.p10.alpha, n.p11.alpha, w00, w01, w10, w11);
-  if (alpha == 0) return;
-  BgraPixel mixed;
-  mixed.blue = static_cast<BYTE>(Interpolate(n.p00.blue, n.p01.blue, n.p10.blue, n.p11.blue, w00, w01, w10, w11));
-  mixed.green =
-      static_cast<BYTE>(Interpolate(n.p00.green, n.p01.green, n.p10.green, n.p11.green, w00, w01, w10, w11));
-  mixed.red = static_cast<BYTE>(Interpolate(n.p00.red, n.p01.red, n.p10.red, n.p11.red, w00, w01, w10, w11));
-  mixed.alpha = static_cast<BYTE>(alpha);
-  BlendSourceOver(mixed, dest);
+  alignas(16) INT mixed[4];
+#if defined(__SSE2__)
+  if (mask & kShortcutSse2)
+    InterpolateSse2(n, w, mixed);
+  else
+#endif
+    InterpolateScalar(n, w, mixed);
+  if (mixed[3] == 0) return;
+  const BgraPixel pixel{static_cast<BYTE>(mixed[0]), static_cast<BYTE>(mixed[1]), static_cast<BYTE>(mixed[2]),
+                        static_cast<BYTE>(mixed[3])};
+  BlendSourceOverWith(mask, pixel, dest);
 }
 
 bool Inside(int32_t u, int32_t v, const SampleBounds& bounds) {
-  return u >= -kMicropixelsPerPixel && u < bounds.uLimit && v >= -kMicropixelsPerPixel && v < bounds.vLimit;
+  return u >= bounds.uLow && u < bounds.uLimit && v >= bounds.vLow && v < bounds.vLimit;
 }
 
 // Picture row y of the destination: memory row height - 1 - y.
 BYTE* DestRow(const DibSurface& dest, INT y) {
   return dest.pixels + static_cast<ptrdiff_t>(dest.height - 1 - y) * dest.width * 4;
-}
-
-void DrawRowEveryPixel(const DibSurface& src, const SampleBounds& bounds, BYTE* row, int32_t width, int32_t u,
-                       int32_t v, int32_t du, int32_t dv) {
-  for (int32_t x = 0; x < width; ++x) {
-    if (Inside(u, v, bounds)) BlendSample(src, u, v, row + static_cast<ptrdiff_t>(x) * 4);
-    u = WrappingAdd(u, du);
-    v = WrappingAdd(v, dv);
-  }
 }
 
 // floor(a / b) and ceil(a / b) for b != 0.
@@ -152,8 +196,8 @@ bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t width, 
   if (uEnd < INT32_MIN || uEnd > INT32_MAX || vEnd < INT32_MIN || vEnd > INT32_MAX) return false;
   int64_t first = 0;
   int64_t last = lastColumn;
-  SolveRange(u, du, -kMicropixelsPerPixel, bounds.uLimit, &first, &last);
-  SolveRange(v, dv, -kMicropixelsPerPixel, bounds.vLimit, &first, &last);
+  SolveRange(u, du, bounds.uLow, bounds.uLimit, &first, &last);
+  SolveRange(v, dv, bounds.vLow, bounds.vLimit, &first, &last);
   if (first > last) {
     run->first = 1;
     run->last = 0;
@@ -164,18 +208,93 @@ bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t width, 
   return true;
 }
 
+void BlendRotatedColumns(uint32_t mask, const DibSurface& src, const PaddedHand* padded, const SampleBounds& bounds,
+                         bool checked, BYTE* row, int32_t first, int32_t last, int32_t u, int32_t v, int32_t du,
+                         int32_t dv) {
+  BYTE* dest = row + static_cast<ptrdiff_t>(first) * 4;
+  if (checked) {
+    for (int32_t x = first; x <= last; ++x, dest += 4) {
+      if (Inside(u, v, bounds)) BlendSample(mask, src, padded, u, v, dest);
+      u = WrappingAdd(u, du);
+      v = WrappingAdd(v, dv);
+    }
+    return;
+  }
+  for (int32_t x = first; x <= last; ++x, dest += 4) {
+    BlendSample(mask, src, padded, u, v, dest);
+    u = WrappingAdd(u, du);
+    v = WrappingAdd(v, dv);
+  }
+}
+
+void RowStart(const RotatedBlitSteps& steps, INT y, int32_t* u, int32_t* v) {
+  // y steps of (-dv, du), in the same two's-complement arithmetic.
+  const uint32_t rows = static_cast<uint32_t>(y);
+  *u = static_cast<int32_t>(static_cast<uint32_t>(steps.u0) - rows * static_cast<uint32_t>(steps.dv));
+  *v = static_cast<int32_t>(static_cast<uint32_t>(steps.v0) + rows * static_cast<uint32_t>(steps.du));
+}
+
+OpaqueBox OpaqueBoxOf(const DibSurface& image) {
+  OpaqueBox box;
+  if (image.pixels == NULL || image.width <= 0 || image.height <= 0) return box;
+  box.left = image.width;
+  box.right = -1;
+  box.bottom = image.height;
+  box.top = -1;
+  for (INT r = 0; r < image.height; ++r) {
+    const BYTE* pixel = image.pixels + static_cast<ptrdiff_t>(r) * image.width * 4;
+    for (INT c = 0; c < image.width; ++c) {
+      if (pixel[c * 4 + 3] == 0) continue;
+      box.left = std::min(box.left, c);
+      box.right = std::max(box.right, c);
+      box.bottom = std::min(box.bottom, r);
+      box.top = std::max(box.top, r);
+    }
+  }
+  if (box.right < 0) return OpaqueBox();
+  return box;
+}
+
+SampleBounds TrimmedBounds(const DibSurface& src, const OpaqueBox& box) {
+  SampleBounds bounds = BoundsOf(src);
+  if (box.empty()) {
+    bounds.uLow = bounds.uLimit;  // nothing passes
+    return bounds;
+  }
+  bounds.uLow = std::max(bounds.uLow, static_cast<int64_t>(box.left) * kMicropixelsPerPixel - kMicropixelsHalfPixel);
+  bounds.uLimit = std::min(bounds.uLimit, static_cast<int64_t>(box.right) * kMicropixelsPerPixel +
+                                              kMicropixelsPerPixel + kMicropixelsHalfPixel);
+  bounds.vLow = std::max(bounds.vLow, static_cast<int64_t>(box.bottom) * kMicropixelsPerPixel - kMicropixelsHalfPixel);
+  bounds.vLimit = std::min(bounds.vLimit, static_cast<int64_t>(box.top) * kMicropixelsPerPixel +
+                                              kMicropixelsPerPixel + kMicropixelsHalfPixel);
+  return bounds;
+}
+
+void MakePaddedHand(const DibSurface& src, PaddedHand* hand) {
+  hand->width = src.pixels != NULL ? std::max<INT>(src.width, 0) : 0;
+  hand->height = src.pixels != NULL ? std::max<INT>(src.height, 0) : 0;
+  hand->stride = hand->width + 2 * kHandPadding;
+  hand->pixels.assign(static_cast<size_t>(hand->stride) * (hand->height + 2 * kHandPadding) * 4, 0);
+  for (INT r = 0; r < hand->height; ++r)
+    std::memcpy(hand->pixels.data() + (static_cast<ptrdiff_t>(r + kHandPadding) * hand->stride + kHandPadding) * 4,
+                src.pixels + static_cast<ptrdiff_t>(r) * src.width * 4, static_cast<size_t>(hand->width) * 4);
+}
+
 void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
+  const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
   int32_t rowU = steps.u0;
   int32_t rowV = steps.v0;
   for (INT y = 0; y < dest.height; ++y) {
-    DrawRowEveryPixel(src, bounds, DestRow(dest, y), dest.width, rowU, rowV, steps.du, steps.dv);
+    BlendRotatedColumns(mask, src, NULL, bounds, true, DestRow(dest, y), 0, dest.width - 1, rowU, rowV, steps.du,
+                        steps.dv);
     rowU = WrappingSub(rowU, steps.dv);
     rowV = WrappingAdd(rowV, steps.du);
   }
 }
 
 void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
+  const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
   int32_t rowU = steps.u0;
   int32_t rowV = steps.v0;
@@ -183,16 +302,12 @@ void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSte
     BYTE* row = DestRow(dest, y);
     ColumnRun run;
     if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, dest.width, bounds, &run)) {
-      DrawRowEveryPixel(src, bounds, row, dest.width, rowU, rowV, steps.du, steps.dv);
+      BlendRotatedColumns(mask, src, NULL, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
     } else if (run.first <= run.last) {
       // No wrap-around in this row, so the start of the run is a plain sum.
-      int32_t u = static_cast<int32_t>(rowU + static_cast<int64_t>(run.first) * steps.du);
-      int32_t v = static_cast<int32_t>(rowV + static_cast<int64_t>(run.first) * steps.dv);
-      for (int32_t x = run.first; x <= run.last; ++x) {
-        BlendSample(src, u, v, row + static_cast<ptrdiff_t>(x) * 4);
-        u = WrappingAdd(u, steps.du);
-        v = WrappingAdd(v, steps.dv);
-      }
+      const int32_t u = static_cast<int32_t>(rowU + static_cast<int64_t>(run.first) * steps.du);
+      const int32_t v = static_cast<int32_t>(rowV + static_cast<int64_t>(run.first) * steps.dv);
+      BlendRotatedColumns(mask, src, NULL, bounds, false, row, run.first, run.last, u, v, steps.du, steps.dv);
     }
     rowU = WrappingSub(rowU, steps.dv);
     rowV = WrappingAdd(rowV, steps.du);
