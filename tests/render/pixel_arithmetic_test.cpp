@@ -101,3 +101,30 @@ TEST(PixelArithmetic, PremultiplyMatchesTheRuleForEveryColourAndAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fast index and offset of a sample against the plain ones: every position
+// from -1,000,000 up to 3,000,000 (where every residue of both divisions and the
+// change of form at 499,950 occur), then every thousandth position up to the
+// largest a source can have, and the last ones below it.
+TEST(PixelArithmetic, TheFastIndexAndOffsetMatchThePlainOnes) {
+  auto check = [](int32_t u) {
+    const int32_t ix = render::CentreIndexAtOrBefore(u);
+    ASSERT_EQ(render::CentreIndexOfPassedSample(u), ix) << "u " << u;
+    ASSERT_EQ(render::OffsetOfPassedSample(u, ix), render::OffsetFromCentreInWeightUnits(u, ix)) << "u " << u;
+  };
+  for (int32_t u = -1000000; u < 3000000; ++u) check(u);
+  for (int64_t u = 3000000; u < 2147000000; u += 997) check(static_cast<int32_t>(u));
+  for (int32_t u = 2147000000 - 3000000; u < 2147000000; ++u) check(u);
+}
+
+// Every second factor for one first factor in seven, and a spread of them for the
+// others (every pair would be 10^8 cases).
+TEST(PixelArithmetic, TheUnsignedWeightProductMatchesThePlainOne) {
+  for (int32_t a = 0; a <= 10000; ++a)
+    for (int32_t b = 0; b <= 10000; b += (a % 7 == 0 ? 1 : 13))
+      ASSERT_EQ(render::MultiplyWeightsUnsigned(a, b), render::MultiplyWeights(a, b)) << a << " x " << b;
+}
+
+}  // namespace

@@ -21,6 +21,14 @@
 #include "render/pixel_paths.h"
 #include "render/surface.h"
 
+// The per-pixel steps are forced inline into the loops of the blits, where the
+// compiler's own limits would otherwise leave a call per pixel.
+#if defined(__GNUC__)
+#define RENDER_INLINE inline __attribute__((always_inline))
+#else
+#define RENDER_INLINE inline
+#endif
+
 namespace render {
 
 inline uint32_t DivideBy255(uint32_t x) { return (x * 32897u) >> 23; }
@@ -65,7 +73,7 @@ inline void BlendSourceOverGeneral(BgraPixel source, BYTE* dest) {
 }
 
 // The source-over rule with the shortcuts in `mask`.
-inline void BlendSourceOverWith(uint32_t mask, BgraPixel source, BYTE* dest) {
+RENDER_INLINE void BlendSourceOverWith(uint32_t mask, BgraPixel source, BYTE* dest) {
   const uint32_t sa = source.alpha;
   if (sa == 0) return;
   const uint32_t dA = dest[3];

@@ -35,7 +35,7 @@ struct Neighbours {
   BYTE high[8];
 };
 
-inline void FetchNeighbours(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t ix, int32_t iy,
+RENDER_INLINE void FetchNeighbours(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t ix, int32_t iy,
                             Neighbours* n) {
   if (mask & kShortcutNeighboursInImage) {
     if (padded != NULL) {
@@ -74,7 +74,7 @@ inline void InterpolateScalar(const Neighbours& n, const Weights& w, INT out[4])
 // below 2^15), and the sums (at most 255 x 10,002 + 5,000 < 2^22) are divided by
 // 10,000 exactly as DivideByWeightOne does.
 
-inline void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
+RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n.low)), zero);
   const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n.high)), zero);
@@ -95,19 +95,28 @@ inline void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
 #endif
 
 // One sample that passed the bounds test, laid over the destination pixel.
-inline void BlendSample(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t u, int32_t v,
+RENDER_INLINE void BlendSample(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t u, int32_t v,
                         BYTE* dest) {
-  const int32_t ix = CentreIndexAtOrBefore(u);
-  const int32_t iy = CentreIndexAtOrBefore(v);
+  const bool divisionFree = (mask & kShortcutDivisionFree) != 0;
+  const int32_t ix = divisionFree ? CentreIndexOfPassedSample(u) : CentreIndexAtOrBefore(u);
+  const int32_t iy = divisionFree ? CentreIndexOfPassedSample(v) : CentreIndexAtOrBefore(v);
   Neighbours n;
   FetchNeighbours(mask, src, padded, ix, iy, &n);
   // Four transparent neighbours interpolate to alpha (0 + 5,000) / 10,000 = 0,
   // whatever the weights: the pixel is left as it is.
   if ((mask & kShortcutTransparentNeighbours) && (n.low[3] | n.low[7] | n.high[3] | n.high[7]) == 0) return;
-  const int32_t fx = OffsetFromCentreInWeightUnits(u, ix);
-  const int32_t fy = OffsetFromCentreInWeightUnits(v, iy);
-  const Weights w{MultiplyWeights(kWeightOne - fx, kWeightOne - fy), MultiplyWeights(kWeightOne - fx, fy),
-                  MultiplyWeights(fx, kWeightOne - fy), MultiplyWeights(fx, fy)};
+  Weights w;
+  if (divisionFree) {
+    const int32_t fx = OffsetOfPassedSample(u, ix);
+    const int32_t fy = OffsetOfPassedSample(v, iy);
+    w = Weights{MultiplyWeightsUnsigned(kWeightOne - fx, kWeightOne - fy), MultiplyWeightsUnsigned(kWeightOne - fx, fy),
+                MultiplyWeightsUnsigned(fx, kWeightOne - fy), MultiplyWeightsUnsigned(fx, fy)};
+  } else {
+    const int32_t fx = OffsetFromCentreInWeightUnits(u, ix);
+    const int32_t fy = OffsetFromCentreInWeightUnits(v, iy);
+    w = Weights{MultiplyWeights(kWeightOne - fx, kWeightOne - fy), MultiplyWeights(kWeightOne - fx, fy),
+                MultiplyWeights(fx, kWeightOne - fy), MultiplyWeights(fx, fy)};
+  }
   // Colours are averaged as stored, not weighted by their alpha.
   alignas(16) INT mixed[4];
 #if defined(__SSE2__)
