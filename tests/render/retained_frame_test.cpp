@@ -307,7 +307,9 @@ TEST_P(RetainedFrameTest, ALoadIntoTheSameMemoryStartsAfresh) {
   DestroySurface(&scratch);
   RenderFrame(1, 1);
   EXPECT_EQ(Bytes(g_item.baseBuffer), FromScratch(now, false));
-  if (g_item.secondsStart != 0) EXPECT_EQ(Bytes(g_item.secondsBuffer), FromScratch(now, true));
+  if (g_item.secondsStart != 0) {
+    EXPECT_EQ(Bytes(g_item.secondsBuffer), FromScratch(now, true));
+  }
 }
 
 }  // namespace

@@ -198,12 +198,13 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
   spans->assign(static_cast<size_t>(height), Span{0, 0});
   for (size_t h = 0; h < plans->size(); ++h) {
     const HandPlan& plan = (*plans)[h];
+    const render::StepInverses inverses = render::InversesOf(plan.steps.du, plan.steps.dv);
     for (INT y = 0; y < height; ++y) {
       int32_t u, v;
       render::RowStart(plan.steps, y, &u, &v);
       render::ColumnRun run;
       RowRun& out = (*runs)[h * static_cast<size_t>(height) + static_cast<size_t>(y)];
-      if (!render::ColumnsInside(u, v, plan.steps.du, plan.steps.dv, width, plan.bounds, &run))
+      if (!render::ColumnsInside(u, v, plan.steps.du, plan.steps.dv, inverses, width, plan.bounds, &run))
         out = RowRun{0, width - 1, true};
       else
         out = RowRun{run.first, run.last, false};

@@ -140,16 +140,25 @@ BYTE* DestRow(const DibSurface& dest, INT y) {
   return dest.pixels + static_cast<ptrdiff_t>(dest.height - 1 - y) * dest.width * 4;
 }
 
-// floor(a / b) and ceil(a / b) for b != 0.
-int64_t FloorDivide64(int64_t a, int64_t b) {
-  int64_t quotient = a / b;
-  if ((a % b) != 0 && ((a < 0) != (b < 0))) --quotient;
-  return quotient;
+// floor(a / b) for b != 0, from an estimate by the reciprocal of b (worked out once
+// per blit) made exact by stepping: for |a| < 2^34 the estimate is within one of
+// the quotient, so each loop turns at most once or twice. No division instruction.
+int64_t FloorDivideBy(int64_t a, int64_t b, double inverse) {
+  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) * inverse));
+  if (b > 0) {
+    while (q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+  } else {
+    while (q * b < a) --q;
+    while ((q + 1) * b >= a) ++q;
+  }
+  return q;
 }
-int64_t CeilDivide64(int64_t a, int64_t b) { return -FloorDivide64(-a, b); }
+int64_t CeilDivideBy(int64_t a, int64_t b, double inverse) { return -FloorDivideBy(-a, b, inverse); }
 
 // The columns x (any integer) with low <= start + x * step < high, as [*first, *last].
-void SolveRange(int64_t start, int64_t step, int64_t low, int64_t high, int64_t* first, int64_t* last) {
+void SolveRange(int64_t start, int64_t step, double inverse, int64_t low, int64_t high, int64_t* first,
+                int64_t* last) {
   if (step == 0) {
     if (start >= low && start < high) return;  // every column: the range stays open
     *first = 1;
@@ -157,11 +166,11 @@ void SolveRange(int64_t start, int64_t step, int64_t low, int64_t high, int64_t*
     return;
   }
   if (step > 0) {
-    *first = std::max(*first, CeilDivide64(low - start, step));
-    *last = std::min(*last, CeilDivide64(high - start, step) - 1);
+    *first = std::max(*first, CeilDivideBy(low - start, step, inverse));
+    *last = std::min(*last, CeilDivideBy(high - start, step, inverse) - 1);
   } else {
-    *first = std::max(*first, FloorDivide64(high - start, step) + 1);
-    *last = std::min(*last, FloorDivide64(low - start, step));
+    *first = std::max(*first, FloorDivideBy(high - start, step, inverse) + 1);
+    *last = std::min(*last, FloorDivideBy(low - start, step, inverse));
   }
 }
 
@@ -197,16 +206,33 @@ SampleBounds BoundsOf(const DibSurface& src) {
                       static_cast<int64_t>(src.height) * kMicropixelsPerPixel};
 }
 
+StepInverses InversesOf(int32_t du, int32_t dv) {
+  return StepInverses{du != 0 ? 1.0 / du : 0.0, dv != 0 ? 1.0 / dv : 0.0};
+}
+
 bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t width, const SampleBounds& bounds,
                    ColumnRun* run) {
+  return ColumnsInside(u, v, du, dv, InversesOf(du, dv), width, bounds, run);
+}
+
+bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, const StepInverses& inverses, int32_t width,
+                   const SampleBounds& bounds, ColumnRun* run) {
   const int64_t lastColumn = static_cast<int64_t>(width) - 1;
   const int64_t uEnd = u + lastColumn * du;
   const int64_t vEnd = v + lastColumn * dv;
   if (uEnd < INT32_MIN || uEnd > INT32_MAX || vEnd < INT32_MIN || vEnd > INT32_MAX) return false;
+  // The positions of a row lie on a segment, so their extremes along each axis are
+  // at its ends: a row wholly beyond one limit has no run, without a division.
+  if (std::max<int64_t>(u, uEnd) < bounds.uLow || std::min<int64_t>(u, uEnd) >= bounds.uLimit ||
+      std::max<int64_t>(v, vEnd) < bounds.vLow || std::min<int64_t>(v, vEnd) >= bounds.vLimit) {
+    run->first = 1;
+    run->last = 0;
+    return true;
+  }
   int64_t first = 0;
   int64_t last = lastColumn;
-  SolveRange(u, du, bounds.uLow, bounds.uLimit, &first, &last);
-  SolveRange(v, dv, bounds.vLow, bounds.vLimit, &first, &last);
+  SolveRange(u, du, inverses.du, bounds.uLow, bounds.uLimit, &first, &last);
+  SolveRange(v, dv, inverses.dv, bounds.vLow, bounds.vLimit, &first, &last);
   if (first > last) {
     run->first = 1;
     run->last = 0;
@@ -305,12 +331,13 @@ void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSte
 void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
   const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
+  const StepInverses inverses = InversesOf(steps.du, steps.dv);
   int32_t rowU = steps.u0;
   int32_t rowV = steps.v0;
   for (INT y = 0; y < dest.height; ++y) {
     BYTE* row = DestRow(dest, y);
     ColumnRun run;
-    if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, dest.width, bounds, &run)) {
+    if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, inverses, dest.width, bounds, &run)) {
       BlendRotatedColumns(mask, src, NULL, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
     } else if (run.first <= run.last) {
       // No wrap-around in this row, so the start of the run is a plain sum.

@@ -92,6 +92,14 @@ struct ColumnRun {
 };
 bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t width, const SampleBounds& bounds,
                    ColumnRun* run);
+// The same with the reciprocals of the steps worked out once for a whole blit.
+struct StepInverses {
+  double du;  // 1 / du, or 0 when du is 0
+  double dv;
+};
+StepInverses InversesOf(int32_t du, int32_t dv);
+bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, const StepInverses& inverses, int32_t width,
+                   const SampleBounds& bounds, ColumnRun* run);
 
 enum class RotatedBlitPath {
   EveryPixel,  // the general path: every pixel's sample is bounds-tested
