@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
+  valgrind
 )
 
 missing=()

@@ -70,7 +70,10 @@ ClockSpec RandomClock(std::mt19937_64& random) {
   ClockSpec clock;
   clock.width = static_cast<INT>(8 + random() % 57);
   clock.height = static_cast<INT>(8 + random() % 57);
-  const int count = static_cast<int>(1 + random() % 8);
+  // Some clocks crowd many hands side by side, so that a row meets more of them
+  // than the composer keeps runs for.
+  const bool crowded = random() % 4 == 0;
+  const int count = static_cast<int>(crowded ? 8 + random() % 9 : 1 + random() % 8);
   for (int i = 0; i < count; ++i) {
     LayerSpec layer;
     const unsigned pick = static_cast<unsigned>(random() % 10);
@@ -91,6 +94,7 @@ ClockSpec RandomClock(std::mt19937_64& random) {
       layer.x = static_cast<float>(clock.width) / 2.0f + static_cast<float>(random() % 9) * 0.125f - 0.5f;
       layer.y = static_cast<float>(clock.height) / 2.0f + static_cast<float>(random() % 9) * 0.125f - 0.5f;
       if (random() % 10 == 0) layer.x += static_cast<float>(clock.width);  // mostly off the buffer
+      if (crowded) layer.x = static_cast<float>(random() % clock.width) + 0.25f;
     }
     layer.pixels = RandomImage(random, layer.width, layer.height);
     clock.layers.push_back(layer);

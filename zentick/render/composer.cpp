@@ -14,6 +14,7 @@
 #include "render/pixel_paths.h"
 #include "render/rotated_blit.h"
 #include "render/rotated_blit_paths.h"
+#include "render/row_spans.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ void DrawLayers(DibSurface target, INT first, INT end, const HandAngles& angles,
 //
 // With the retained frame, the composer keeps each buffer from one render to the
 // next and remembers, per picture row, the columns its hands covered. A new render
-// of that buffer clears, redraws and premultiplies, per row, only the columns that
-// the old or the new hands cover (one run from the first to the last of them):
+// of that buffer clears, redraws and premultiplies, per row, only the runs of
+// columns that the old or the new hands cover:
 // outside it the hands leave every pixel alone in both renders, so the buffer
 // there already holds what a render from scratch would give. Within the run every
 // layer is drawn in table order, clipped to it, so each pixel goes through the
@@ -73,11 +74,8 @@ void DrawLayers(DibSurface target, INT first, INT end, const HandAngles& angles,
 // every load (new surfaces), and whenever the layer table, the buffers, the
 // seconds split or the shortcuts differ from those of the last render.
 
-struct Span {
-  int32_t first;  // columns first ... end - 1
-  int32_t end;
-  bool empty() const { return first >= end; }
-};
+using render::RowSpans;
+using render::Span;
 
 struct LayerPrep {
   render::OpaqueBox box;
@@ -86,8 +84,8 @@ struct LayerPrep {
 };
 
 struct PassMemory {
-  bool drawn = false;       // the buffer holds a render of this pass
-  std::vector<Span> spans;  // per picture row, where its hands lay
+  bool drawn = false;           // the buffer holds a render of this pass
+  std::vector<RowSpans> spans;  // per picture row, where its hands lay
 };
 
 struct RetainedFrame {
@@ -181,7 +179,7 @@ struct RowRun {
 };
 
 void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask,
-               std::vector<HandPlan>* plans, std::vector<RowRun>* runs, std::vector<Span>* spans) {
+               std::vector<HandPlan>* plans, std::vector<RowRun>* runs, std::vector<RowSpans>* spans) {
   const INT width = target.width, height = target.height;
   for (INT i = first; i < end; ++i) {
     const ClockLayer& layer = g_item.layers[i];
@@ -195,7 +193,7 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
     plans->push_back(plan);
   }
   runs->assign(plans->size() * static_cast<size_t>(height), RowRun{1, 0, false});
-  spans->assign(static_cast<size_t>(height), Span{0, 0});
+  spans->assign(static_cast<size_t>(height), RowSpans());
   for (size_t h = 0; h < plans->size(); ++h) {
     const HandPlan& plan = (*plans)[h];
     const render::StepInverses inverses = render::InversesOf(plan.steps.du, plan.steps.dv);
@@ -208,32 +206,26 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
         out = RowRun{0, width - 1, true};
       else
         out = RowRun{run.first, run.last, false};
-      if (out.first > out.last) continue;
-      Span& span = (*spans)[static_cast<size_t>(y)];
-      if (span.empty()) {
-        span = Span{out.first, out.last + 1};
-      } else {
-        span.first = std::min(span.first, out.first);
-        span.end = std::max(span.end, out.last + 1);
-      }
+      (*spans)[static_cast<size_t>(y)].Add(Span{out.first, out.last + 1});
     }
   }
 }
 
 // Columns first ... end - 1 of picture row y from a placed image, as
 // DrawPlacedLayer would draw them.
-void DrawPlacedRow(const DibSurface& target, const ClockLayer& layer, const LayerPrep& prep, INT y, Span clip,
-                   uint32_t mask, BYTE* row) {
+// True when it drew into the row.
+bool DrawPlacedRow(const DibSurface& target, const ClockLayer& layer, const LayerPrep& prep, INT y, Span clip,
+                   uint32_t mask, bool copy, BYTE* row) {
   const DibSurface& src = layer.image;
   const INT x0 = render::TruncateToInt32(layer.x);
   const INT y0 = render::TruncateToInt32(layer.y);
   if (x0 < 0 || y0 < 0 || static_cast<int64_t>(x0) + src.width > target.width ||
       static_cast<int64_t>(y0) + src.height > target.height || src.height <= 0 || src.width <= 0 ||
       src.pixels == NULL)
-    return;
+    return false;
   // Source memory row 0 lands on picture row y0 + src.height - 1.
   const INT sourceRow = y0 + src.height - 1 - y;
-  if (sourceRow < 0 || sourceRow >= src.height) return;
+  if (sourceRow < 0 || sourceRow >= src.height) return false;
   int32_t first = 0, last = src.width - 1;
   if ((mask & render::kShortcutTrimmedRuns) && !prep.imageRuns.empty()) {
     first = prep.imageRuns[static_cast<size_t>(sourceRow)].first;
@@ -241,19 +233,26 @@ void DrawPlacedRow(const DibSurface& target, const ClockLayer& layer, const Laye
   }
   first = std::max(first, clip.first - x0);
   last = std::min(last, clip.end - 1 - x0);
+  if (first > last) return false;
   const BYTE* from = src.pixels + (static_cast<ptrdiff_t>(sourceRow) * src.width + first) * 4;
   BYTE* to = row + (static_cast<ptrdiff_t>(x0) + first) * 4;
+  if (copy) {
+    std::memcpy(to, from, static_cast<size_t>(last - first + 1) * 4);
+    return true;
+  }
   for (int32_t j = first; j <= last; ++j, from += 4, to += 4) {
     BgraPixel pixel;
     std::memcpy(&pixel, from, sizeof(pixel));
     render::BlendSourceOverWith(mask, pixel, to);
   }
+  return true;
 }
 
-void DrawHandRow(const HandPlan& plan, const RowRun& run, INT y, Span clip, uint32_t mask, BYTE* row) {
+// True when its run meets the clip (whether or not a sample had alpha).
+bool DrawHandRow(const HandPlan& plan, const RowRun& run, INT y, Span clip, uint32_t mask, BYTE* row) {
   const int32_t first = std::max(run.first, clip.first);
   const int32_t last = std::min(run.last, clip.end - 1);
-  if (first > last) return;
+  if (first > last) return false;
   int32_t u, v;
   render::RowStart(plan.steps, y, &u, &v);
   // Column `first` of the row, in the same 32-bit arithmetic as the column steps.
@@ -263,11 +262,12 @@ void DrawHandRow(const HandPlan& plan, const RowRun& run, INT y, Span clip, uint
   const LayerPrep& prep = g_retained.prep[plan.layer];
   render::BlendRotatedColumns(mask, layer.image, &prep.padded, plan.bounds, run.checked, row, first, last, u, v,
                               plan.steps.du, plan.steps.dv);
+  return true;
 }
 
-// One pass drawn row by row into `target`: per row only the columns where its old
-// or new hands lie when the buffer holds the last render of this pass, the whole
-// row otherwise.
+// One pass drawn row by row into `target`: per row only the runs of columns where
+// its old or new hands lie when the buffer holds the last render of this pass, the
+// whole row otherwise.
 void RenderPassByRows(DibSurface target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask,
                       PassMemory* memory) {
   if (target.pixels == NULL || target.width <= 0 || target.height <= 0) return;
@@ -275,38 +275,38 @@ void RenderPassByRows(DibSurface target, INT first, INT end, const HandAngles& a
   if (end > kMaxLayers) end = kMaxLayers;
   std::vector<HandPlan> plans;
   std::vector<RowRun> runs;
-  std::vector<Span> spans;
+  std::vector<RowSpans> spans;
   PlanHands(target, first, end, angles, pass, mask, &plans, &runs, &spans);
   const bool keep = (mask & render::kShortcutRetainedFrame) && memory->drawn;
   const INT height = target.height;
   for (INT y = 0; y < height; ++y) {
-    Span clip{0, target.width};
+    RowSpans dirty;
     if (keep) {
-      const Span& old = memory->spans[static_cast<size_t>(y)];
-      const Span& now = spans[static_cast<size_t>(y)];
-      if (old.empty()) {
-        clip = now;
-      } else if (now.empty()) {
-        clip = old;
-      } else {
-        clip = Span{std::min(old.first, now.first), std::max(old.end, now.end)};
-      }
-      if (clip.empty()) continue;
+      dirty = memory->spans[static_cast<size_t>(y)];
+      const RowSpans& now = spans[static_cast<size_t>(y)];
+      for (int k = 0; k < now.count; ++k) dirty.Add(now.span[k]);
+    } else {
+      dirty.Add(Span{0, target.width});
     }
     BYTE* row = target.pixels + static_cast<ptrdiff_t>(height - 1 - y) * target.width * 4;
-    std::memset(row + static_cast<ptrdiff_t>(clip.first) * 4, 0, static_cast<size_t>(clip.end - clip.first) * 4);
-    size_t hand = 0;
-    for (INT i = first; i < end; ++i) {
-      const ClockLayer& layer = g_item.layers[i];
-      if (layer.kind == Image) {
-        DrawPlacedRow(target, layer, g_retained.prep[i], y, clip, mask, row);
-      } else if (IsRotated(layer.kind, pass)) {
-        DrawHandRow(plans[hand], runs[hand * static_cast<size_t>(height) + static_cast<size_t>(y)], y, clip, mask,
-                    row);
-        ++hand;
+    const size_t rowRuns = static_cast<size_t>(y);
+    for (int k = 0; k < dirty.count; ++k) {
+      const Span clip = dirty.span[k];
+      std::memset(row + static_cast<ptrdiff_t>(clip.first) * 4, 0, static_cast<size_t>(clip.end - clip.first) * 4);
+      size_t hand = 0;
+      bool cleared = (mask & render::kShortcutCopyFirstLayer) != 0;  // nothing drawn into the run yet
+      for (INT i = first; i < end; ++i) {
+        const ClockLayer& layer = g_item.layers[i];
+        if (layer.kind == Image) {
+          if (DrawPlacedRow(target, layer, g_retained.prep[i], y, clip, mask, cleared, row)) cleared = false;
+        } else if (IsRotated(layer.kind, pass)) {
+          if (DrawHandRow(plans[hand], runs[hand * static_cast<size_t>(height) + rowRuns], y, clip, mask, row))
+            cleared = false;
+          ++hand;
+        }
       }
+      render::PremultiplyPixels(row + static_cast<ptrdiff_t>(clip.first) * 4, clip.end - clip.first, mask);
     }
-    render::PremultiplyPixels(row + static_cast<ptrdiff_t>(clip.first) * 4, clip.end - clip.first, mask);
   }
   memory->spans.swap(spans);
   memory->drawn = (mask & render::kShortcutRetainedFrame) != 0;
@@ -321,7 +321,7 @@ void RenderPassWhole(DibSurface* target, INT first, INT end, const HandAngles& a
 }
 
 void RenderPass(DibSurface* target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask) {
-  if (!(mask & (render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns))) {
+  if (!(mask & (render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer))) {
     RenderPassWhole(target, first, end, angles, pass);
     return;
   }

@@ -23,6 +23,10 @@
 //    pixel as it is.
 //  - RetainedFrame: the composer keeps its buffers between renders and redraws, per
 //    row, only the columns where the old or the new hands lie.
+//  - CopyFirstLayer: in the composer's rows, a placed image drawn first onto a
+//    freshly cleared run is copied. Over alpha 0 the rule gives the source pixel;
+//    where the source alpha is 0 as well, the colour bytes it leaves are never read
+//    (a later blend over alpha 0 has h = 0) and premultiplying makes them 0.
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -44,8 +48,9 @@ enum PixelShortcut : uint32_t {
   kShortcutTrimmedRuns = 1u << 8,
   kShortcutRetainedFrame = 1u << 9,
   kShortcutSse2 = 1u << 10,
+  kShortcutCopyFirstLayer = 1u << 11,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 11) - 1;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 12) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -64,6 +69,7 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutTrimmedRuns, "TrimmedRuns"},
     {kShortcutRetainedFrame, "RetainedFrame"},
     {kShortcutSse2, "Sse2"},
+    {kShortcutCopyFirstLayer, "CopyFirstLayer"},
 };
 
 // All on (the default) or all off.
