@@ -141,10 +141,12 @@ BYTE* DestRow(const DibSurface& dest, INT y) {
 }
 
 // floor(a / b) for b != 0, from an estimate by the reciprocal of b (worked out once
-// per blit) made exact by stepping: for |a| < 2^34 the estimate is within one of
-// the quotient, so each loop turns at most once or twice. No division instruction.
-int64_t FloorDivideBy(int64_t a, int64_t b, double inverse) {
-  int64_t q = static_cast<int64_t>(std::floor(static_cast<double>(a) * inverse));
+// per blit) made exact by stepping: for |a| < 2^34 the estimate is within one or
+// two of the quotient, so each loop turns at most a few times. No division
+// instruction.
+inline int64_t FloorDivideBy(int64_t a, int64_t b, double inverse) {
+  // Truncation is enough for the estimate: the steps below make it exact.
+  int64_t q = static_cast<int64_t>(static_cast<double>(a) * inverse);
   if (b > 0) {
     while (q * b > a) --q;
     while ((q + 1) * b <= a) ++q;
@@ -154,10 +156,10 @@ int64_t FloorDivideBy(int64_t a, int64_t b, double inverse) {
   }
   return q;
 }
-int64_t CeilDivideBy(int64_t a, int64_t b, double inverse) { return -FloorDivideBy(-a, b, inverse); }
+inline int64_t CeilDivideBy(int64_t a, int64_t b, double inverse) { return -FloorDivideBy(-a, b, inverse); }
 
 // The columns x (any integer) with low <= start + x * step < high, as [*first, *last].
-void SolveRange(int64_t start, int64_t step, double inverse, int64_t low, int64_t high, int64_t* first,
+inline void SolveRange(int64_t start, int64_t step, double inverse, int64_t low, int64_t high, int64_t* first,
                 int64_t* last) {
   if (step == 0) {
     if (start >= low && start < high) return;  // every column: the range stays open
