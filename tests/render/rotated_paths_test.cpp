@@ -212,3 +212,41 @@ TEST(RotatedPaths, ColumnRunsAreExactlyTheColumnsThatPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// No row outside the range RowsThatCanPass gives has a sample that passes, for
+// the blits of the random cases and for trimmed bounds.
+TEST(RotatedPaths, RowsBeyondTheReachHaveNoPassingSample) {
+  const uint64_t base = EnvNumber("ZENTICK_RENDER_SEED", kDefaultSeed);
+  const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", 3000);
+  int limited = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t seed = base + i;
+    const BlitCase c = MakeCase(seed);
+    const render::RotatedBlitSteps steps = render::SetUpRotatedBlit(c.destWidth, c.angle, c.pivotX, c.pivotY, c.x, c.y);
+    render::SampleBounds bounds{static_cast<int64_t>(c.srcWidth) * 1000000, static_cast<int64_t>(c.srcHeight) * 1000000};
+    if (seed % 2 == 0) {  // a box inside the image
+      bounds.uLow = static_cast<int64_t>(seed % c.srcWidth) * 1000000 - 500000;
+      bounds.vLow = static_cast<int64_t>(seed / 7 % c.srcHeight) * 1000000 - 500000;
+    }
+    INT first, last;
+    if (!render::RowsThatCanPass(steps, bounds, c.destWidth, c.destHeight, &first, &last)) continue;
+    ++limited;
+    for (INT y = 0; y < c.destHeight; ++y) {
+      if (y >= first && y <= last) continue;
+      int32_t u, v;
+      render::RowStart(steps, y, &u, &v);
+      for (INT x = 0; x < c.destWidth; ++x) {
+        const bool inside = u >= bounds.uLow && u < bounds.uLimit && v >= bounds.vLow && v < bounds.vLimit;
+        ASSERT_FALSE(inside) << "seed " << seed << ": row " << y << " column " << x << " passes, outside rows "
+                             << first << " ... " << last << "; " << c.Summary();
+        u = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(steps.du));
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(steps.dv));
+      }
+    }
+  }
+  EXPECT_GT(limited, static_cast<int>(count / 2));  // most cases have a range to check
+}
+
+}  // namespace

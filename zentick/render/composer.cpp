@@ -197,7 +197,10 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
   for (size_t h = 0; h < plans->size(); ++h) {
     const HandPlan& plan = (*plans)[h];
     const render::StepInverses inverses = render::InversesOf(plan.steps.du, plan.steps.dv);
-    for (INT y = 0; y < height; ++y) {
+    // Rows beyond the hand's reach keep their empty runs.
+    INT firstRow, lastRow;
+    render::RowsThatCanPass(plan.steps, plan.bounds, width, height, &firstRow, &lastRow);
+    for (INT y = firstRow; y <= lastRow; ++y) {
       int32_t u, v;
       render::RowStart(plan.steps, y, &u, &v);
       render::ColumnRun run;

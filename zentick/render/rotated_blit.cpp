@@ -264,6 +264,54 @@ void BlendRotatedColumns(uint32_t mask, const DibSurface& src, const PaddedHand*
   }
 }
 
+bool RowsThatCanPass(const RotatedBlitSteps& steps, const SampleBounds& bounds, INT width, INT height,
+                     INT* first, INT* last) {
+  *first = 0;
+  *last = height - 1;
+  const int64_t du = steps.du, dv = steps.dv;
+  if (du == 0 && dv == 0) return false;
+  // Positions are linear in the column and the row, so they stay within 32 bits
+  // everywhere when they do at the corners of the blit.
+  for (int64_t x : {int64_t{0}, static_cast<int64_t>(width)}) {
+    for (int64_t y : {int64_t{0}, static_cast<int64_t>(height)}) {
+      const int64_t u = steps.u0 + x * du - y * dv;
+      const int64_t v = steps.v0 + x * dv + y * du;
+      if (u < INT32_MIN || u > INT32_MAX || v < INT32_MIN || v > INT32_MAX) return false;
+    }
+  }
+  if (bounds.uLow >= bounds.uLimit || bounds.vLow >= bounds.vLimit) {
+    *first = 1;  // nothing passes
+    *last = 0;
+    return true;
+  }
+  // The row of a position (u, v), solved from u = u0 + X du - Y dv and
+  // v = v0 + X dv + Y du: Y = ((v - v0) du - (u - u0) dv) / (du^2 + dv^2). It is
+  // linear, so over the bounds it lies between its values at their corners. The
+  // doubles are off by far less than the row of margin.
+  const double norm = static_cast<double>(du) * du + static_cast<double>(dv) * dv;
+  double low = 0, high = 0;
+  bool any = false;
+  for (int64_t u : {bounds.uLow, bounds.uLimit}) {
+    for (int64_t v : {bounds.vLow, bounds.vLimit}) {
+      const double row = (static_cast<double>(v - steps.v0) * static_cast<double>(du) -
+                          static_cast<double>(u - steps.u0) * static_cast<double>(dv)) /
+                         norm;
+      low = any ? std::min(low, row) : row;
+      high = any ? std::max(high, row) : row;
+      any = true;
+    }
+  }
+  const double top = std::floor(low) - 1, bottom = std::ceil(high) + 1;
+  if (bottom < 0 || top > height - 1) {
+    *first = 1;
+    *last = 0;
+    return true;
+  }
+  *first = top < 0 ? 0 : static_cast<INT>(top);
+  *last = bottom > height - 1 ? height - 1 : static_cast<INT>(bottom);
+  return true;
+}
+
 void RowStart(const RotatedBlitSteps& steps, INT y, int32_t* u, int32_t* v) {
   // y steps of (-dv, du), in the same two's-complement arithmetic.
   const uint32_t rows = static_cast<uint32_t>(y);

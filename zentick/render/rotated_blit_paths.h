@@ -71,6 +71,13 @@ struct PaddedHand {
 };
 void MakePaddedHand(const DibSurface& src, PaddedHand* hand);
 
+// The picture rows first ... last outside which no sample of a blit of `width` x
+// `height` passes the bounds: the rows that the bounds' corners map back to, one
+// row wider on each side. False (and the whole height) when some position of the
+// blit wraps around 32 bits or the steps are 0, where only row by row tells.
+bool RowsThatCanPass(const RotatedBlitSteps& steps, const SampleBounds& bounds, INT width, INT height,
+                     INT* first, INT* last);
+
 // Where one row of a blit stands: picture row y's first sample, (u0, v0) moved y
 // rows, in the 32-bit arithmetic of the row-by-row steps.
 void RowStart(const RotatedBlitSteps& steps, INT y, int32_t* u, int32_t* v);
