@@ -28,36 +28,48 @@ INT Interpolate(INT p00, INT p01, INT p10, INT p11, INT w00, INT w01, INT w10, I
 }
 
 // The four neighbours of a sample as two pairs of pixels: (ix, iy) and (ix + 1, iy)
-// in `low`, (ix, iy + 1) and (ix + 1, iy + 1) in `high`, each pixel's bytes in
-// memory order.
+// in `low`, (ix, iy + 1) and (ix + 1, iy + 1) in `high`, each the 8 bytes as they
+// lie in memory (read as one little-endian word: byte k at bits 8k).
 struct Neighbours {
-  BYTE low[8];
-  BYTE high[8];
+  uint64_t low;
+  uint64_t high;
 };
 
-RENDER_INLINE void FetchNeighbours(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t ix, int32_t iy,
-                            Neighbours* n) {
+inline uint64_t Load8(const BYTE* bytes) {
+  uint64_t value;
+  std::memcpy(&value, bytes, 8);
+  return value;
+}
+
+inline uint64_t PackPair(BgraPixel first, BgraPixel second) {
+  BYTE bytes[8];
+  std::memcpy(bytes, &first, 4);
+  std::memcpy(bytes + 4, &second, 4);
+  return Load8(bytes);
+}
+
+inline int ByteOf(uint64_t word, int index) { return static_cast<int>((word >> (8 * index)) & 0xFF); }
+
+RENDER_INLINE void FetchNeighbours(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t ix,
+                                   int32_t iy, Neighbours* n) {
   if (mask & kShortcutNeighboursInImage) {
     if (padded != NULL) {
-      std::memcpy(n->low, padded->Row(ix, iy), 8);
-      std::memcpy(n->high, padded->Row(ix, iy + 1), 8);
+      const BYTE* row0 = padded->Row(ix, iy);
+      n->low = Load8(row0);
+      n->high = Load8(row0 + static_cast<ptrdiff_t>(padded->stride) * 4);
       return;
     }
     // Neighbours that all lie in the image are read from its two rows directly: the
     // same values SamplePixel gives, without its tests.
     if (ix >= 0 && iy >= 0 && ix + 1 < src.width && iy + 1 < src.height && src.pixels != NULL) {
       const BYTE* row0 = src.pixels + (static_cast<ptrdiff_t>(iy) * src.width + ix) * 4;
-      std::memcpy(n->low, row0, 8);
-      std::memcpy(n->high, row0 + static_cast<ptrdiff_t>(src.width) * 4, 8);
+      n->low = Load8(row0);
+      n->high = Load8(row0 + static_cast<ptrdiff_t>(src.width) * 4);
       return;
     }
   }
-  const BgraPixel p00 = SamplePixel(src, ix, iy), p10 = SamplePixel(src, ix + 1, iy);
-  const BgraPixel p01 = SamplePixel(src, ix, iy + 1), p11 = SamplePixel(src, ix + 1, iy + 1);
-  std::memcpy(n->low, &p00, 4);
-  std::memcpy(n->low + 4, &p10, 4);
-  std::memcpy(n->high, &p01, 4);
-  std::memcpy(n->high + 4, &p11, 4);
+  n->low = PackPair(SamplePixel(src, ix, iy), SamplePixel(src, ix + 1, iy));
+  n->high = PackPair(SamplePixel(src, ix, iy + 1), SamplePixel(src, ix + 1, iy + 1));
 }
 
 struct Weights {
@@ -66,7 +78,8 @@ struct Weights {
 
 inline void InterpolateScalar(const Neighbours& n, const Weights& w, INT out[4]) {
   for (int c = 0; c < 4; ++c)
-    out[c] = Interpolate(n.low[c], n.high[c], n.low[4 + c], n.high[4 + c], w.w00, w.w01, w.w10, w.w11);
+    out[c] = Interpolate(ByteOf(n.low, c), ByteOf(n.high, c), ByteOf(n.low, 4 + c), ByteOf(n.high, 4 + c), w.w00,
+                         w.w01, w.w10, w.w11);
 }
 
 #if defined(__SSE2__)
@@ -76,8 +89,8 @@ inline void InterpolateScalar(const Neighbours& n, const Weights& w, INT out[4])
 
 RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n.low)), zero);
-  const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(n.high)), zero);
+  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.low)), zero);
+  const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.high)), zero);
   // (P00, P01) of each channel, then (P10, P11).
   const __m128i left = _mm_unpacklo_epi16(low, high);
   const __m128i right = _mm_unpackhi_epi16(low, high);
@@ -104,7 +117,8 @@ RENDER_INLINE void BlendSample(uint32_t mask, const DibSurface& src, const Padde
   FetchNeighbours(mask, src, padded, ix, iy, &n);
   // Four transparent neighbours interpolate to alpha (0 + 5,000) / 10,000 = 0,
   // whatever the weights: the pixel is left as it is.
-  if ((mask & kShortcutTransparentNeighbours) && (n.low[3] | n.low[7] | n.high[3] | n.high[7]) == 0) return;
+  constexpr uint64_t kAlphaBytes = 0xFF000000FF000000u;
+  if ((mask & kShortcutTransparentNeighbours) && ((n.low | n.high) & kAlphaBytes) == 0) return;
   Weights w;
   if (divisionFree) {
     const int32_t fx = OffsetOfPassedSample(u, ix);
