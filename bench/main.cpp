@@ -446,6 +446,16 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, Su
   return true;
 }
 
+// The frames that callgrind counts (bench/instructions-per-pixel names this
+// function), after the first frame that set the buffers up.
+__attribute__((noinline)) void RenderTimedFrames(Variant variant, bool full, long frames) {
+  SYSTEMTIME times[2] = {BenchTime(0, 0), full ? BenchTime(1, 1) : BenchTime(0, 1)};
+  for (long i = 0; i < frames; ++i) {
+    CeClockUseFixed(&times[(i + 1) % 2]);
+    RenderOnce(variant, full);
+  }
+}
+
 // --frames: N frames of one case, alternating times as the benchmark does.
 int RenderFramesOfOneCase(const std::vector<ScaledClock>& scaled, const std::string& caseName, long frames) {
   for (const ScaledClock& s : scaled) {
@@ -466,11 +476,7 @@ int RenderFramesOfOneCase(const std::vector<ScaledClock>& scaled, const std::str
         {
           OurVariant setUp(IsOurs(v.variant) ? v.variant : Variant::Ours);
           RenderOnce(v.variant, true);
-          SYSTEMTIME times[2] = {BenchTime(0, 0), full ? BenchTime(1, 1) : BenchTime(0, 1)};
-          for (long i = 0; i < frames; ++i) {
-            CeClockUseFixed(&times[(i + 1) % 2]);
-            RenderOnce(v.variant, full);
-          }
+          RenderTimedFrames(v.variant, full, frames);
         }
         std::printf("%s: %ld frames of %d x %d pixels\n", caseName.c_str(), frames, s.side, s.side);
         ForgetLoadedClock();
@@ -496,10 +502,17 @@ int main(int argc, char** argv) {
     return 3;
   }
   std::string error;
-  const std::vector<std::string> samples = device.CopyClocks(options.clocks, &error);
+  std::vector<std::string> samples = device.CopyClocks(options.clocks, &error);
   if (samples.empty()) {
     std::fprintf(stderr, "clock_bench: %s\n", error.c_str());
     return 3;
+  }
+  // One case needs only its own sample scaled.
+  if (options.frames > 0) {
+    std::vector<std::string> named;
+    for (const std::string& sample : samples)
+      if (options.caseName.find("/" + sample + "/") != std::string::npos) named.push_back(sample);
+    samples = named;
   }
   if (!options.saveScaled.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first write
