@@ -2,6 +2,11 @@
 // (AC_SRC_OVER), with per-pixel alpha (AC_SRC_ALPHA, 32-bit sources) and a
 // constant alpha for the whole source. Sizes that differ are stretched by taking
 // the nearest source pixel (the centre of each destination pixel mapped back).
+#include <ceemu_display.h>
+
+#include <atomic>
+#include <cstring>
+
 #include "gdi/draw_target.h"
 #include "gdi/raster.h"
 
@@ -57,6 +62,62 @@ void BlendPixel(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap&
 
 bool Overlap(const RECT& a, const RECT& b) { return !RectIsEmpty(IntersectRects(a, b)); }
 
+std::atomic<bool> g_runs{true};
+
+// The common case, a same-size blend of a 32-bit source with per-pixel alpha and
+// no constant alpha (C = 255) onto a 32-bit or 5-6-5 destination, by runs: the
+// rule above gives the destination unchanged for a source pixel of four zero
+// bytes (s' = 0, keep = 255, Div255(d x 255) = d), and the source colour with
+// alpha 255 for an opaque one (keep = 0); every other pixel takes the general
+// rule. A row of a clock's buffer is mostly such runs.
+bool RunsApply(const BlendSource& source, const Bitmap& dest, bool sameSize) {
+  return sameSize && source.perPixelAlpha && source.constantAlpha == 255 &&
+         source.bitmap->format == PixelFormat::Bgra32 &&
+         (dest.format == PixelFormat::Bgra32 || dest.format == PixelFormat::Rgb565) &&
+         g_runs.load(std::memory_order_relaxed);
+}
+
+inline uint32_t Load32(const BYTE* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// Destination pixels [x, end) of row y from source row sy, source column sx for x.
+void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap& dest, int32_t x, int32_t end,
+                    int32_t y) {
+  const BYTE* from = source.bitmap->PictureRow(sy) + 4 * static_cast<ptrdiff_t>(sx);
+  BYTE* to = dest.PictureRow(y);
+  const bool dest32 = dest.format == PixelFormat::Bgra32;
+  int32_t i = 0;
+  const int32_t count = end - x;
+  while (i < count) {
+    const uint32_t first = Load32(from + 4 * static_cast<ptrdiff_t>(i));
+    if (first == 0) {  // a transparent run: nothing to do
+      ++i;
+      while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
+      continue;
+    }
+    if (from[4 * static_cast<ptrdiff_t>(i) + 3] == 255) {  // an opaque run: the source as it is
+      int32_t j = i + 1;
+      while (j < count && from[4 * static_cast<ptrdiff_t>(j) + 3] == 255) ++j;
+      if (dest32) {
+        std::memcpy(to + 4 * static_cast<ptrdiff_t>(x + i), from + 4 * static_cast<ptrdiff_t>(i),
+                    4 * static_cast<size_t>(j - i));
+      } else {
+        for (int32_t k = i; k < j; ++k) {
+          const BYTE* p = from + 4 * static_cast<ptrdiff_t>(k);
+          Store16(to + 2 * static_cast<ptrdiff_t>(x + k), PackRgb565(p[2], p[1], p[0]));
+        }
+      }
+      i = j;
+      continue;
+    }
+    BlendPixel(source, sx + i, sy, dest, x + i, y);
+    ++i;
+  }
+}
+
 }  // namespace
 
 BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src, int srcX, int srcY,
@@ -104,11 +165,18 @@ BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
 
   const BlendSource blendSource = {&source, blend.AlphaFormat == AC_SRC_ALPHA, blend.SourceConstantAlpha};
   const bool sameSize = destWidth == srcWidth && destHeight == srcHeight;
+  const bool runs = RunsApply(blendSource, *to.bitmap, sameSize);
   for (const RECT& clip : to.clip) {
     const RECT r = IntersectRects(destRect, clip);
     for (LONG y = r.top; y < r.bottom; ++y) {
       const int64_t v = y - static_cast<int64_t>(destRect.top);
       const int64_t sy = top + (sameSize ? v : (2 * v + 1) * srcHeight / (2 * static_cast<int64_t>(destHeight)));
+      if (runs) {
+        if (r.left < r.right)
+          BlendRowByRuns(blendSource, static_cast<int32_t>(left + (r.left - destRect.left)), static_cast<int32_t>(sy),
+                         *to.bitmap, r.left, r.right, y);
+        continue;
+      }
       for (LONG x = r.left; x < r.right; ++x) {
         const int64_t u = x - static_cast<int64_t>(destRect.left);
         const int64_t sx = left + (sameSize ? u : (2 * u + 1) * srcWidth / (2 * static_cast<int64_t>(destWidth)));
@@ -118,3 +186,5 @@ BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
   }
   return TRUE;
 }
+
+void CeSetAlphaBlendRuns(BOOL enable) { g_runs.store(enable != FALSE, std::memory_order_relaxed); }
