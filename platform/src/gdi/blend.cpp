@@ -82,6 +82,32 @@ inline uint32_t Load32(const BYTE* p) {
   std::memcpy(&v, p, sizeof(v));
   return v;
 }
+inline uint64_t Load64(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// Each 8-bit channel's share of a 5-6-5 word, PackRgb565 taken apart: one look-up
+// per channel instead of a rounding division.
+struct Pack565Tables {
+  uint16_t red[256], green[256], blue[256];
+  constexpr Pack565Tables() : red{}, green{}, blue{} {
+    for (unsigned v = 0; v < 256; ++v) {
+      red[v] = static_cast<uint16_t>(Reduce5(v) << 11);
+      green[v] = static_cast<uint16_t>(Reduce6(v) << 5);
+      blue[v] = static_cast<uint16_t>(Reduce5(v));
+    }
+  }
+};
+constexpr Pack565Tables kPack565;
+
+// The first pixel at or after i, below count, whose four bytes are not all zero.
+inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
+  while (i + 2 <= count && Load64(from + 4 * static_cast<ptrdiff_t>(i)) == 0) i += 2;
+  while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
+  return i;
+}
 
 // Destination pixels [x, end) of row y from source row sy, source column sx for x.
 void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap& dest, int32_t x, int32_t end,
@@ -92,12 +118,8 @@ void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bit
   int32_t i = 0;
   const int32_t count = end - x;
   while (i < count) {
-    const uint32_t first = Load32(from + 4 * static_cast<ptrdiff_t>(i));
-    if (first == 0) {  // a transparent run: nothing to do
-      ++i;
-      while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
-      continue;
-    }
+    i = SkipTransparent(from, i, count);  // a transparent run: nothing to do
+    if (i >= count) break;
     if (from[4 * static_cast<ptrdiff_t>(i) + 3] == 255) {  // an opaque run: the source as it is
       int32_t j = i + 1;
       while (j < count && from[4 * static_cast<ptrdiff_t>(j) + 3] == 255) ++j;
@@ -107,7 +129,8 @@ void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bit
       } else {
         for (int32_t k = i; k < j; ++k) {
           const BYTE* p = from + 4 * static_cast<ptrdiff_t>(k);
-          Store16(to + 2 * static_cast<ptrdiff_t>(x + k), PackRgb565(p[2], p[1], p[0]));
+          Store16(to + 2 * static_cast<ptrdiff_t>(x + k),
+                  static_cast<uint16_t>(kPack565.red[p[2]] | kPack565.green[p[1]] | kPack565.blue[p[0]]));
         }
       }
       i = j;
