@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gdi/draw_target.h"
 #include "gdi/raster.h"
@@ -104,6 +107,14 @@ constexpr Pack565Tables kPack565;
 
 // The first pixel at or after i, below count, whose four bytes are not all zero.
 inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 4 <= count) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(four, zero)) != 0xFFFF) break;
+    i += 4;
+  }
+#endif
   while (i + 2 <= count && Load64(from + 4 * static_cast<ptrdiff_t>(i)) == 0) i += 2;
   while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
   return i;
