@@ -5,6 +5,7 @@
 #include <ceemu_display.h>
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,6 +92,15 @@ inline uint64_t Load64(const BYTE* p) {
   return v;
 }
 
+// A 5-6-5 word as Store16 stores it (little-endian), in one store where the host
+// is little-endian too.
+inline void StoreNative16(BYTE* p, uint16_t v) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(p, &v, sizeof(v));
+  else
+    Store16(p, v);
+}
+
 // Each 8-bit channel's share of a 5-6-5 word, PackRgb565 taken apart: one look-up
 // per channel instead of a rounding division.
 struct Pack565Tables {
@@ -132,19 +142,20 @@ void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bit
     i = SkipTransparent(from, i, count);  // a transparent run: nothing to do
     if (i >= count) break;
     if (from[4 * static_cast<ptrdiff_t>(i) + 3] == 255) {  // an opaque run: the source as it is
-      int32_t j = i + 1;
-      while (j < count && from[4 * static_cast<ptrdiff_t>(j) + 3] == 255) ++j;
       if (dest32) {
+        int32_t j = i + 1;
+        while (j < count && from[4 * static_cast<ptrdiff_t>(j) + 3] == 255) ++j;
         std::memcpy(to + 4 * static_cast<ptrdiff_t>(x + i), from + 4 * static_cast<ptrdiff_t>(i),
                     4 * static_cast<size_t>(j - i));
-      } else {
-        for (int32_t k = i; k < j; ++k) {
-          const BYTE* p = from + 4 * static_cast<ptrdiff_t>(k);
-          Store16(to + 2 * static_cast<ptrdiff_t>(x + k),
-                  static_cast<uint16_t>(kPack565.red[p[2]] | kPack565.green[p[1]] | kPack565.blue[p[0]]));
-        }
+        i = j;
+        continue;
       }
-      i = j;
+      do {
+        const BYTE* p = from + 4 * static_cast<ptrdiff_t>(i);
+        StoreNative16(to + 2 * static_cast<ptrdiff_t>(x + i),
+                      static_cast<uint16_t>(kPack565.red[p[2]] | kPack565.green[p[1]] | kPack565.blue[p[0]]));
+        ++i;
+      } while (i < count && from[4 * static_cast<ptrdiff_t>(i) + 3] == 255);
       continue;
     }
     BlendPixel(source, sx + i, sy, dest, x + i, y);
