@@ -38,7 +38,7 @@ struct LiveObjects {
 
 LiveObjects CountLiveObjects() {
   CeGdiStats gdi = CeGdiStatistics();
-  return {gdi.memoryDcs, gdi.bitmaps, CeLocalMemoryBlocks()};
+  return {gdi.memoryDcs, gdi.bitmaps, CeLocalMemoryStatistics().blocks};
 }
 
 std::ostream& operator<<(std::ostream& out, const LiveObjects& live) {

@@ -17,7 +17,7 @@ struct LiveObjects {
 
 LiveObjects CountLiveObjects() {
   CeGdiStats gdi = CeGdiStatistics();
-  return {gdi.memoryDcs, gdi.bitmaps, gdi.brushes, CeLocalMemoryBlocks()};
+  return {gdi.memoryDcs, gdi.bitmaps, gdi.brushes, CeLocalMemoryStatistics().blocks};
 }
 
 std::ostream& operator<<(std::ostream& out, const LiveObjects& live) {
