@@ -10,6 +10,7 @@
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "common/png_io.h"
 #include "item/item.h"
 
@@ -125,13 +126,13 @@ int RunCheck(const CheckCommand& command) {
   if (!outcome.ok()) {
     std::vector<uint8_t> bytes;
     InspectedClock raw;
-    if (ReadWholeFile(command.file, &bytes, &error)) raw = InspectClockBytes(bytes);
+    if (ReadInputFile(command.file, InputKind::ClockFile, &bytes, &error)) raw = InspectClockBytes(bytes);
     explanation = Explain(outcome, raw);
   }
   const std::string detailName = outcome.code == kErrorReadFailure ? ReadFailureName(outcome.detail) : "";
 
   if (command.json) {
-    nlohmann::json out = {{"file", command.file},
+    nlohmann::json out = {{"file", PrintableFileName(command.file)},
                           {"ok", outcome.ok()},
                           {"code", outcome.code},
                           {"colour", ErrorColourName(outcome.code)},
@@ -152,7 +153,7 @@ int RunCheck(const CheckCommand& command) {
     }
     std::printf("%s\n", out.dump(2).c_str());
   } else if (outcome.ok()) {
-    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", command.file.c_str(), outcome.width, outcome.height,
+    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", PrintableFileName(command.file).c_str(), outcome.width, outcome.height,
                 outcome.layerCount, outcome.layerCount == 1 ? "" : "s");
     if (outcome.secondsStart > 0)
       std::printf("seconds pass from layer %d\n", outcome.secondsStart);
@@ -160,7 +161,7 @@ int RunCheck(const CheckCommand& command) {
       std::printf("no seconds pass%s\n", command.noSeconds ? " (second hand hidden)" : "");
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   } else {
-    std::printf("%s: does not load\n", command.file.c_str());
+    std::printf("%s: does not load\n", PrintableFileName(command.file).c_str());
     std::printf("  error:        %s (code 0x%s)\n", ErrorColourName(outcome.code).c_str(), Hex(outcome.code, 6).c_str());
     std::printf("  problem:      %s\n", explanation.problem.c_str());
     std::printf("  detail:       %d%s\n", outcome.detail, detailName.empty() ? "" : (" (" + detailName + ")").c_str());

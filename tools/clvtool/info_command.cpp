@@ -6,6 +6,7 @@
 #include "clvtool/clock_survey.h"
 #include "clvtool/commands.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "common/png_io.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string Hex32(uint32_t value) {
 }
 
 void PrintText(const std::string& path, const InspectedClock& clock) {
-  std::printf("file        %s, %llu bytes\n", path.c_str(), static_cast<unsigned long long>(clock.fileSize));
+  std::printf("file        %s, %llu bytes\n", PrintableFileName(path).c_str(), static_cast<unsigned long long>(clock.fileSize));
   std::printf("magic       %s\n", clock.magicOk ? "VCLK" : "not VCLK");
   if (clock.format >= 0) std::printf("format      0x%02X%s\n", clock.format, clock.formatOk ? "" : " (must be 0xFE)");
   if (clock.headerRead) {
@@ -79,7 +80,7 @@ void PrintText(const std::string& path, const InspectedClock& clock) {
 nlohmann::json ToJson(const std::string& path, const InspectedClock& clock) {
   using nlohmann::json;
   json out;
-  out["file"] = path;
+  out["file"] = PrintableFileName(path);
   out["fileSize"] = clock.fileSize;
   out["magicOk"] = clock.magicOk;
   out["format"] = clock.format;
@@ -137,7 +138,7 @@ nlohmann::json ToJson(const std::string& path, const InspectedClock& clock) {
 int RunInfo(const InfoCommand& command) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(command.file, &bytes, &error)) {
+  if (!ReadInputFile(command.file, InputKind::ClockFile, &bytes, &error)) {
     ReportError(command.file, "cannot be read: " + error);
     return kExitBadInput;
   }

@@ -2,6 +2,7 @@
 
 #include <ceemu.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "clockfile/loader.h"
+#include "common/input_file.h"
 #include "item/item.h"
 #include "render/composer.h"
 #include "render/surface.h"
@@ -45,21 +47,27 @@ bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
     *error = "cannot make a temporary folder for the device";
     return false;
   }
-  std::error_code code;
-  if (std::filesystem::is_directory(clockPath, code)) {
-    *error = "is a folder, not a clock file";
+  uint64_t size = 0;
+  if (!CheckInputFile(clockPath, InputKind::ClockFile, &size, error)) {
+    *error = "cannot be read: " + *error;
     return false;
   }
+  std::error_code code;
   std::filesystem::create_directories(std::filesystem::path(root_) / "Windows", code);
   if (code) {
     *error = "cannot make the device's \\Windows folder: " + code.message();
     return false;
   }
-  std::filesystem::copy_file(clockPath, std::filesystem::path(root_) / "Windows" / "clock.clv",
-                             std::filesystem::copy_options::overwrite_existing, code);
-  if (code) {
-    *error = "cannot be read: " + code.message();
-    return false;
+  // The device sees the file itself through a second name where the host allows
+  // one; a copy only where it does not (another file system, a file not ours).
+  const std::filesystem::path inDevice = std::filesystem::path(root_) / "Windows" / "clock.clv";
+  std::filesystem::remove(inDevice, code);
+  if (link(clockPath.c_str(), inDevice.c_str()) != 0) {
+    std::filesystem::copy_file(clockPath, inDevice, std::filesystem::copy_options::overwrite_existing, code);
+    if (code) {
+      *error = "cannot be read: " + code.message();
+      return false;
+    }
   }
   CeSetDeviceRoot(root_.c_str());
   return true;
