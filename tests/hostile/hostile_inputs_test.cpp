@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
 #include "support/clock_file_writer.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ struct ProgramRun {
 
 // Runs a built program with its own TMPDIR, killing it after a bound.
 ProgramRun RunBounded(const std::string& program, const std::vector<std::string>& arguments, const std::string& tmpdir,
-               int seconds = 60) {
+               int seconds = 20) {
   ProgramRun run;
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return run;
@@ -274,6 +275,48 @@ TEST_F(HostileInputTest, NamesThatAreNotUtf8AreShownEscaped) {
   ProgramRun refused = RunBounded(Program("clvtool"), {"info", oddFolder.string()}, tmp);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("folder\\xFF: cannot be read: is a folder"), std::string::npos) << refused.err;
+}
+
+std::string Ascii(const char16_t* text) {
+  std::string out;
+  for (; *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
+// A Done whose choices cannot be stored (the item's settings key is gone, the
+// applet reaching the item by another entry) prints the dialog's result and the
+// item's message, and ends with exit status 1, not as a Done that stored.
+TEST_F(HostileInputTest, TheOptionsAppletExitsOneWhenTheItemCouldNotSave) {
+  const std::string device = (root_ / "device").string();
+  const std::string tmp = FreshTmp(0);
+  ProgramRun reset = RunBounded(Program("todayhost"), {"--device-root", device, "--reset-device"}, tmp);
+  ASSERT_EQ(reset.status, 0) << reset.err;
+  const std::string items = "HKLM\\Software\\Microsoft\\Today\\Items";
+  const std::string settings = "HKLM\\" + Ascii(kSettingsKeyPath);
+  ProgramRun added = RunBounded(Program("cereg"),
+                                {"--device-root", device, "set", items + "\\Elsewhere", "DLL", "REG_SZ",
+                                 "\\Windows\\zentick.dll"},
+                                tmp);
+  ASSERT_EQ(added.status, 0) << added.err;
+  ProgramRun removed = RunBounded(Program("cereg"), {"--device-root", device, "delete", settings}, tmp);
+  ASSERT_EQ(removed.status, 0) << removed.err;
+
+  ProgramRun done = RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--done"}, tmp);
+  EXPECT_EQ(done.status, 1) << done.out << done.err;
+  EXPECT_NE(done.out.find("dialog result: 1 (Done)"), std::string::npos) << done.out;
+  EXPECT_EQ(done.err.rfind("todayoptions: the item reported an error: ", 0), 0u) << done.err;
+  ProgramRun json =
+      RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--json", "--done"}, tmp);
+  EXPECT_EQ(json.status, 1) << json.err;
+  nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(report.is_discarded()) << json.out;
+  EXPECT_EQ(report["result"], 1);
+  EXPECT_TRUE(report.contains("itemError")) << json.out;
+
+  // Cancel stores nothing and so fails nothing.
+  ProgramRun cancelled =
+      RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--cancel"}, tmp);
+  EXPECT_EQ(cancelled.status, 10) << cancelled.err;
 }
 
 }  // namespace
