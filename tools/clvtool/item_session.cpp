@@ -1,10 +1,12 @@
 #include "clvtool/item_session.h"
 
 #include <ceemu.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -25,16 +27,47 @@ void DestroyIfCreated(DibSurface* surface) {
   std::memset(surface, 0, sizeof *surface);
 }
 
+// The session's folder for an interrupt (Ctrl-C, a kill): it holds only the
+// \Windows folder and the clock's name in it, which the handler removes with
+// calls that are safe in a signal handler before the signal ends the program.
+char interruptedRoot[4096];
+char interruptedFolder[4096 + 16];
+char interruptedClock[4096 + 32];
+
+void RemoveSessionAndStop(int signal) {
+  unlink(interruptedClock);
+  rmdir(interruptedFolder);
+  rmdir(interruptedRoot);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void RemoveOnInterrupt(const std::string& root) {
+  if (root.size() + 32 > sizeof interruptedRoot) return;
+  std::snprintf(interruptedFolder, sizeof interruptedFolder, "%s/Windows", root.c_str());
+  std::snprintf(interruptedClock, sizeof interruptedClock, "%s/Windows/clock.clv", root.c_str());
+  std::snprintf(interruptedRoot, sizeof interruptedRoot, "%s", root.c_str());
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, RemoveSessionAndStop);
+}
+
+void KeepOnInterrupt() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+}
+
 }  // namespace
 
 ItemSession::ItemSession() {
   std::string pattern = (std::filesystem::temp_directory_path() / "clvtool-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) root_ = buffer.data();
+  if (mkdtemp(buffer.data()) != nullptr) {
+    root_ = buffer.data();
+    RemoveOnInterrupt(root_);
+  }
 }
 
 ItemSession::~ItemSession() {
+  if (!root_.empty()) KeepOnInterrupt();
   ReleaseClock();
   if (!root_.empty()) {
     std::error_code ignored;
