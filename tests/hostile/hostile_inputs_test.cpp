@@ -319,4 +319,36 @@ TEST_F(HostileInputTest, TheOptionsAppletExitsOneWhenTheItemCouldNotSave) {
   EXPECT_EQ(cancelled.status, 10) << cancelled.err;
 }
 
+// A temporary folder that does not exist is a failure of the work, told in one line.
+TEST_F(HostileInputTest, AMissingTemporaryFolderIsOneLineAndExitStatusOne) {
+  const std::string missing = (root_ / "no-such-tmp").string();
+  ProgramRun run = RunBounded(Program("clvtool"), {"check", (in_ / "small.clv").string()}, missing);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("clvtool: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("cannot make a temporary folder for the device"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// Each program's help states the limits of the files it reads.
+TEST_F(HostileInputTest, HelpStatesTheInputLimits) {
+  struct HelpCase {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* limit;
+  } cases[] = {
+      {"clvtool", {"build", "--help"}, "4 MiB for a manifest"},
+      {"clvtool", {"build", "--help"}, "64 MiB for a PNG picture"},
+      {"clvtool", {"info", "--help"}, "for a clock file"},
+      {"cereg", {"import", "--help"}, "256 MiB for a .reg file"},
+      {"todayhost", {"--help"}, "64 MiB for a PNG picture"},
+  };
+  const std::string tmp = FreshTmp(0);
+  for (const HelpCase& c : cases) {
+    ProgramRun run = RunBounded(Program(c.program), c.arguments, tmp);
+    EXPECT_EQ(run.status, 0) << c.program;
+    EXPECT_NE(run.out.find(c.limit), std::string::npos) << c.program << ": " << run.out;
+    EXPECT_NE(run.out.find("regular files"), std::string::npos) << c.program;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -57,13 +58,21 @@ void KeepOnInterrupt() {
 }  // namespace
 
 ItemSession::ItemSession() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "clvtool-XXXXXX").string();
+  std::error_code code;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(code);
+  if (code) {
+    rootProblem_ = code.message() + " (TMPDIR names no folder)";
+    return;
+  }
+  std::string pattern = (temporary / "clvtool-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) {
-    root_ = buffer.data();
-    RemoveOnInterrupt(root_);
+  if (mkdtemp(buffer.data()) == nullptr) {
+    rootProblem_ = std::strerror(errno);
+    return;
   }
+  root_ = buffer.data();
+  RemoveOnInterrupt(root_);
 }
 
 ItemSession::~ItemSession() {
@@ -77,7 +86,7 @@ ItemSession::~ItemSession() {
 
 bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
   if (root_.empty()) {
-    *error = "cannot make a temporary folder for the device";
+    *error = "cannot make a temporary folder for the device: " + rootProblem_;
     return false;
   }
   uint64_t size = 0;

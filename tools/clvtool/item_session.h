@@ -53,6 +53,7 @@ class ItemSession {
   void ReleaseClock();
 
   std::string root_;
+  std::string rootProblem_;  // why there is no root_
   bool loaded_ = false;
 };
 
