@@ -118,7 +118,7 @@ void Export(const std::string& file, const std::optional<std::string>& keyText) 
 }
 
 void Import(const std::string& file) {
-  std::string name = file == "-" ? "<stdin>" : file;
+  std::string name = file == "-" ? "<stdin>" : PrintableFileName(file);
   std::vector<RegChange> changes = ParseRegFile(ReadInput(file), name);
   ApplyFailure failure{0, "", ERROR_SUCCESS};
   LONG result = CeRegistryTransaction([&] {
