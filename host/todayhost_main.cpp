@@ -12,6 +12,8 @@
 #include <regex>
 #include <string>
 
+#include "common/guarded_main.h"
+#include "common/input_file.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/message_pump.h"
@@ -79,7 +81,8 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int RunTodayHost(int argc, char** argv) {
   HostOptions options;
   CLI::App app{"The Today screen of the emulated device: shows the Today items of the device registry over the "
                "wallpaper, live in a window or as a snapshot."};
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
   app.add_flag("--reset-device", options.resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
                                                        "module and sample clocks");
   app.add_flag("--seed-device", options.seedDevice, "Add what a new device lacks, changing nothing that is set");
+  app.footer(InputLimitsHelp({InputKind::PngPicture}));
   CLI11_PARSE(app, argc, argv);
 
   if (!options.deviceRoot.empty()) CeSetDeviceRoot(options.deviceRoot.c_str());
@@ -234,4 +238,9 @@ int main(int argc, char** argv) {
   std::string problem = RunLiveWindow(window, keys);
   if (!problem.empty()) return Fail(problem);
   return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("todayhost", [&] { return RunTodayHost(argc, argv); });
 }

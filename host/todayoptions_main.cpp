@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "common/guarded_main.h"
 #include "options/options_applet.h"
 #include "today/live_window.h"
 
@@ -15,7 +16,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitCancelled = 10;
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int RunTodayOptions(int argc, char** argv) {
   OptionsRequest request;
   std::string deviceRoot;
   std::string screenSize = "240x320";
@@ -75,5 +77,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "todayoptions: %s\n", outcome.error.c_str());
     return kExitFailed;
   }
+  // The dialog's result is printed already; an item that showed an error (a Done
+  // whose choices could not be stored) has failed all the same.
+  if (!outcome.itemError.empty()) {
+    std::fprintf(stderr, "todayoptions: the item reported an error: %s\n", outcome.itemError.c_str());
+    return kExitFailed;
+  }
   return outcome.result == 1 ? kExitDone : kExitCancelled;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("todayoptions", [&] { return RunTodayOptions(argc, argv); });
 }

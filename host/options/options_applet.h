@@ -25,6 +25,9 @@ struct OptionsOutcome {
   bool ok = false;
   std::string error;   // why the applet or its script stopped
   long long result = 0;  // the dialog's result: 1 after Done, 1008 after Cancel
+  // The text of an error message box the item showed (a Done that could not store
+  // the choices says so this way); empty when it showed none.
+  std::string itemError;
 };
 
 // The dialog result of the Cancel button.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -250,6 +251,48 @@ TEST_F(Samples, AtelierPaperDoesNotBandOnTheSixteenBitScreen) {
     mixedRows += levels.size() > 1;
   }
   EXPECT_GE(mixedRows, rows / 4) << "of " << rows << " rows";
+}
+
+// Floats no JSON number carries (NaN with its payload, infinities, -0, magnitudes
+// beyond the manifest's numbers) come back bit for bit, on hands and images alike.
+TEST(Extract, FloatsThatNoNumberCarriesComeBackBitForBit) {
+  auto bits = [](uint32_t value) {
+    float out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  const float nan = bits(0x7FC00000), payload = bits(0xFFC12345), signalling = bits(0x7F800001);
+  const float infinity = bits(0x7F800000), minusInfinity = bits(0xFF800000), minusZero = bits(0x80000000);
+  TempFolder folder;
+  const RgbaImage dial = clvtest::RowPattern(13, 11);
+  const RgbaImage hand = clvtest::RowPattern(3, 8);
+  const std::vector<uint8_t> original = clvtest::ClockBytes(
+      13, 11, {clvtest::LayerOf(Image, dial, minusZero, 3.0e7f, nan, 0.1f),
+               clvtest::LayerOf(HourHand, hand, nan, 5, payload, signalling),
+               clvtest::LayerOf(MinuteHand, hand, infinity, minusInfinity, -1.0e30f, 6.5f)});
+  clvtest::WriteBytes(folder / "odd.clv", original);
+  clvtest::ToolResult extracted = RunClvtool({"extract", folder / "odd.clv", "-o", folder / "layers"});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const std::vector<uint8_t> manifest = clvtest::ReadBytes(folder / "layers/manifest.json");
+  const std::string text(manifest.begin(), manifest.end());
+  EXPECT_EQ(text.find("null"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"0xFFC12345\""), std::string::npos) << text;
+  clvtest::ToolResult built = RunClvtool({"build", folder / "layers/manifest.json", "-o", folder / "again.clv"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(clvtest::ReadBytes(folder / "again.clv"), original);
+}
+
+// Bits are a coordinate only as ten characters "0x" and eight hex digits.
+TEST(Extract, ManifestBitsMustBeEightHexDigits) {
+  TempFolder folder;
+  clvtest::WriteBytes(folder / "dial.png", EncodePng(clvtest::RowPattern(4, 3)));
+  for (const char* value : {"\"0x7FC0000\"", "\"0x7FC000000\"", "\"7FC00000ab\"", "\"0x7FC0000G\"", "\"nan\""}) {
+    clvtest::WriteText(folder / "manifest.json", std::string(R"({"width": 4, "height": 3, "layers": [)") +
+                                                     R"({"kind": "image", "png": "dial.png", "x": )" + value + "}]}");
+    clvtest::ToolResult built = RunClvtool({"build", folder / "manifest.json", "-o", folder / "out.clv"});
+    EXPECT_EQ(built.status, 1) << value;
+    EXPECT_NE(built.err.find("a float's bits as \"0xHHHHHHHH\""), std::string::npos) << value << ": " << built.err;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "cereg/commands.h"
 #include "cereg/registry_access.h"
+#include "common/guarded_main.h"
+#include "common/input_file.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& v
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int RunCereg(int argc, char** argv) {
   CLI::App app{
       "Reads and writes the registry of the emulated device. Keys are written\n"
       "HKEY_LOCAL_MACHINE\\Software\\... or HKLM\\Software\\... (also HKCU, HKCR, HKU);\n"
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
   CLI::App* importCommand =
       app.add_subcommand("import", "Apply a .reg file (UTF-8 or UTF-16); all of it or, on any error, nothing");
   importCommand->add_option("FILE", importFile, "The file to read, - for standard input")->required();
+  importCommand->footer(InputLimitsHelp({InputKind::RegFile}));
 
   try {
     app.parse(argc, argv);
@@ -109,4 +113,9 @@ int main(int argc, char** argv) {
   }
   std::cout.flush();
   return std::cout ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("cereg", [&] { return RunCereg(argc, argv); });
 }

@@ -4,6 +4,7 @@
 
 #include "clvtool/commands.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "common/png_io.h"
 
 int RunBuild(const BuildCommand& command) {
@@ -13,7 +14,7 @@ int RunBuild(const BuildCommand& command) {
   }
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(command.manifest, &bytes, &error)) {
+  if (!ReadInputFile(command.manifest, InputKind::Manifest, &bytes, &error)) {
     ReportError(command.manifest, "cannot be read: " + error);
     return kExitBadInput;
   }

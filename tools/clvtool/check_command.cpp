@@ -11,6 +11,7 @@
 #include "clvtool/item_session.h"
 #include "clvtool/layer_warnings.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "common/png_io.h"
 #include "item/item.h"
 #include "item/item_entry.h"
@@ -140,7 +141,7 @@ int RunCheck(const CheckCommand& command) {
   const std::string detailName = outcome.code == kErrorReadFailure ? ReadFailureName(outcome.detail) : "";
 
   if (command.json) {
-    nlohmann::json out = {{"file", command.file},
+    nlohmann::json out = {{"file", PrintableFileName(command.file)},
                           {"readable", source.readable},
                           {"ok", outcome.ok()},
                           {"code", outcome.code},
@@ -168,7 +169,7 @@ int RunCheck(const CheckCommand& command) {
     }
     std::printf("%s\n", out.dump(2).c_str());
   } else if (outcome.ok()) {
-    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", command.file.c_str(), outcome.width, outcome.height,
+    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", PrintableFileName(command.file).c_str(), outcome.width, outcome.height,
                 outcome.layerCount, outcome.layerCount == 1 ? "" : "s");
     if (outcome.secondsStart > 0)
       std::printf("seconds pass from layer %d\n", outcome.secondsStart);
@@ -176,7 +177,7 @@ int RunCheck(const CheckCommand& command) {
       std::printf("no seconds pass%s\n", command.noSeconds ? " (second hand hidden)" : "");
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   } else {
-    std::printf("%s: does not load\n", command.file.c_str());
+    std::printf("%s: does not load\n", PrintableFileName(command.file).c_str());
     if (!source.readable) std::printf("  file:         %s\n", source.error.c_str());
     if (stop.stopped) std::printf("  stopped:      %s\n", stop.Line().c_str());
     std::printf("  error:        %s (code 0x%s)\n", ErrorColourName(outcome.code).c_str(), Hex(outcome.code, 6).c_str());

@@ -60,11 +60,11 @@ InfoReport Gather(const std::string& file) {
 
 void PrintText(const InfoReport& report) {
   if (!report.source.readable) {
-    std::printf("file        %s: %s\n", report.file.c_str(), report.source.error.c_str());
+    std::printf("file        %s: %s\n", PrintableFileName(report.file).c_str(), report.source.error.c_str());
     return;
   }
   const LoadOutcome& outcome = report.outcome;
-  std::printf("file        %s, %llu bytes\n", report.file.c_str(), static_cast<unsigned long long>(report.source.size));
+  std::printf("file        %s, %llu bytes\n", PrintableFileName(report.file).c_str(), static_cast<unsigned long long>(report.source.size));
   std::printf("magic       %s\n", report.magicOk() ? "VCLK" : "not VCLK");
   if (report.magicOk() && report.source.size > 4)
     std::printf("format      %s\n", report.formatOk() ? "0xFE" : "not 0xFE");
@@ -114,7 +114,7 @@ nlohmann::json ToJson(const InfoReport& report) {
   using nlohmann::json;
   const LoadOutcome& outcome = report.outcome;
   json out;
-  out["file"] = report.file;
+  out["file"] = PrintableFileName(report.file);
   out["readable"] = report.source.readable;
   if (!report.source.readable) out["fileError"] = report.source.error;
   out["fileSize"] = report.source.size;

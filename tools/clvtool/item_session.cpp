@@ -1,14 +1,19 @@
 #include "clvtool/item_session.h"
 
 #include <ceemu.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "clockfile/loader.h"
+#include "common/input_file.h"
 #include "item/item.h"
 #include "item/item_entry.h"
 #include "settings/settings.h"
@@ -20,16 +25,60 @@ namespace {
 constexpr const WCHAR* kSessionFolder = u"\\Windows\\";
 constexpr const WCHAR* kSessionClockName = u"clock";
 
+void DestroyIfCreated(DibSurface* surface) {
+  if (surface->dc != nullptr || surface->bitmap != nullptr) DestroySurface(surface);
+  std::memset(surface, 0, sizeof *surface);
+}
+
+// The session's folder for an interrupt (Ctrl-C, a kill): it holds only the
+// \Windows folder and the clock's name in it, which the handler removes with
+// calls that are safe in a signal handler before the signal ends the program.
+char interruptedRoot[4096];
+char interruptedFolder[4096 + 16];
+char interruptedClock[4096 + 32];
+
+void RemoveSessionAndStop(int signal) {
+  unlink(interruptedClock);
+  rmdir(interruptedFolder);
+  rmdir(interruptedRoot);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void RemoveOnInterrupt(const std::string& root) {
+  if (root.size() + 32 > sizeof interruptedRoot) return;
+  std::snprintf(interruptedFolder, sizeof interruptedFolder, "%s/Windows", root.c_str());
+  std::snprintf(interruptedClock, sizeof interruptedClock, "%s/Windows/clock.clv", root.c_str());
+  std::snprintf(interruptedRoot, sizeof interruptedRoot, "%s", root.c_str());
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, RemoveSessionAndStop);
+}
+
+void KeepOnInterrupt() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+}
+
 }  // namespace
 
 ItemSession::ItemSession() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "clvtool-XXXXXX").string();
+  std::error_code code;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(code);
+  if (code) {
+    rootProblem_ = code.message() + " (TMPDIR names no folder)";
+    return;
+  }
+  std::string pattern = (temporary / "clvtool-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) root_ = buffer.data();
+  if (mkdtemp(buffer.data()) == nullptr) {
+    rootProblem_ = std::strerror(errno);
+    return;
+  }
+  root_ = buffer.data();
+  RemoveOnInterrupt(root_);
 }
 
 ItemSession::~ItemSession() {
+  if (!root_.empty()) KeepOnInterrupt();
   ReleaseClock();
   if (!root_.empty()) {
     std::error_code ignored;
@@ -82,25 +131,36 @@ LoadOutcome ItemSession::Unreadable(const SessionFile& file) {
 
 bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
   if (root_.empty()) {
-    *error = "cannot make a temporary folder for the device";
+    *error = "cannot make a temporary folder for the device: " + rootProblem_;
+    return false;
+  }
+  uint64_t size = 0;
+  if (!CheckInputFile(clockPath, InputKind::ClockFile, &size, error)) {
+    *error = "cannot be read: " + *error;
+    // What the device would say of it: a missing file is not found; one that is
+    // there but no regular file of a fitting size, refused.
+    std::error_code statError;
+    std::filesystem::status(clockPath, statError);
+    copyError_ = statError ? statError : std::make_error_code(std::errc::permission_denied);
     return false;
   }
   std::error_code code;
-  if (std::filesystem::is_directory(clockPath, code)) {
-    *error = "is a folder, not a clock file";
-    return false;
-  }
   std::filesystem::create_directories(std::filesystem::path(root_) / "Windows", code);
   if (code) {
     *error = "cannot make the device's \\Windows folder: " + code.message();
     return false;
   }
-  std::filesystem::copy_file(clockPath, std::filesystem::path(root_) / "Windows" / "clock.clv",
-                             std::filesystem::copy_options::overwrite_existing, code);
-  if (code) {
-    copyError_ = code;
-    *error = "cannot be read: " + code.message();
-    return false;
+  // The device sees the file itself through a second name where the host allows
+  // one; a copy only where it does not (another file system, a file not ours).
+  const std::filesystem::path inDevice = std::filesystem::path(root_) / "Windows" / "clock.clv";
+  std::filesystem::remove(inDevice, code);
+  if (link(clockPath.c_str(), inDevice.c_str()) != 0) {
+    std::filesystem::copy_file(clockPath, inDevice, std::filesystem::copy_options::overwrite_existing, code);
+    if (code) {
+      copyError_ = code;
+      *error = "cannot be read: " + code.message();
+      return false;
+    }
   }
   CeSetDeviceRoot(root_.c_str());
   return true;

@@ -73,6 +73,7 @@ class ItemSession {
   std::string root_;
   LoadNotes notes_ = {};
   std::error_code copyError_;
+  std::string rootProblem_;  // why there is no root_
   bool loaded_ = false;
 };
 

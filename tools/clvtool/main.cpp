@@ -4,8 +4,11 @@
 #include <cstdio>
 
 #include "clvtool/commands.h"
+#include "common/guarded_main.h"
+#include "common/input_file.h"
 
-int main(int argc, char** argv) {
+namespace {
+int RunClvtool(int argc, char** argv) {
   CLI::App app{"clvtool: make, inspect, check, unpack and preview clock files for the Today clock item."};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Help for every subcommand");
@@ -23,27 +26,32 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   buildApp->add_flag("-v,--verbose", build.verbose, "Say what was written");
   buildApp->add_flag("-q,--quiet", build.quiet, "No progress display");
+  buildApp->footer(InputLimitsHelp({InputKind::Manifest, InputKind::PngPicture, InputKind::SvgPicture}));
 
   InfoCommand info;
   CLI::App* infoApp = app.add_subcommand("info", "Show a clock file's header and layers, read from its bytes");
   infoApp->add_option("file", info.file, "The clock file")->required();
+  infoApp->footer(InputLimitsHelp({InputKind::ClockFile}));
   infoApp->add_flag("--json", info.json, "Write the result as JSON");
 
   CheckCommand check;
   CLI::App* checkApp = app.add_subcommand("check", "Load a clock file with the item's loader and report the outcome");
   checkApp->add_option("file", check.file, "The clock file")->required();
+  checkApp->footer(InputLimitsHelp({InputKind::ClockFile}));
   checkApp->add_flag("--no-seconds", check.noSeconds, "Load as with the second hand hidden");
   checkApp->add_flag("--json", check.json, "Write the result as JSON");
 
   ExtractCommand extract;
   CLI::App* extractApp = app.add_subcommand("extract", "Write a clock's layers as PNGs with a manifest for build");
   extractApp->add_option("file", extract.file, "The clock file")->required();
+  extractApp->footer(InputLimitsHelp({InputKind::ClockFile}));
   extractApp->add_option("-o,--output", extract.outputFolder, "The folder to write into (made if missing)")->required();
   extractApp->add_flag("-q,--quiet", extract.quiet, "No progress display");
 
   RenderCommand render;
   CLI::App* renderApp = app.add_subcommand("render", "Draw the clock as the item shows it at a time of day");
   renderApp->add_option("file", render.file, "The clock file")->required();
+  renderApp->footer(InputLimitsHelp({InputKind::ClockFile}));
   renderApp->add_option("-t,--time", render.time, "The device time, HH:MM:SS")->capture_default_str();
   renderApp->add_flag("--no-seconds", render.noSeconds, "Draw with the second hand hidden");
   renderApp->add_option("-o,--output", render.output, "The PNG to write")->required();
@@ -57,6 +65,7 @@ int main(int argc, char** argv) {
   SheetCommand sheet;
   CLI::App* sheetApp = app.add_subcommand("sheet", "Draw the clock at several times on one labelled picture");
   sheetApp->add_option("file", sheet.file, "The clock file")->required();
+  sheetApp->footer(InputLimitsHelp({InputKind::ClockFile}));
   sheetApp->add_option("-o,--output", sheet.output, "The PNG to write")->required();
   sheetApp->add_option("--times", sheet.times, "The times to show, HH:MM:SS (default: nine times)")->delimiter(',');
   sheetApp->add_option("--columns", sheet.columns, "Pictures per row")->capture_default_str();
@@ -120,4 +129,9 @@ int main(int argc, char** argv) {
   if (importApp->parsed()) return RunImportTheme(importTheme);
   if (previewApp->parsed()) return RunPreview(preview);
   return kExitUsage;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("clvtool", [&] { return RunClvtool(argc, argv); });
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -24,6 +25,19 @@ std::string Number(double value) {
   return text;
 }
 
+bool ParseFloatBits(const std::string& text, uint32_t* bits) {
+  if (text.size() != 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  uint32_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint32_t>(digit);
+  }
+  *bits = value;
+  return true;
+}
+
 bool IsHand(int16_t kind) { return kind == HourHand || kind == MinuteHand || kind == SecondHand; }
 
 // An integer given as a JSON number (160 or 160.0).
@@ -35,12 +49,22 @@ bool ReadInteger(const json& value, double low, double high, long long* out) {
   return true;
 }
 
-// A coordinate that a 32-bit float holds.
-bool ReadCoordinate(const json& value, double* out) {
+// A coordinate that a 32-bit float holds, or the float's bits as "0xHHHHHHHH".
+bool ReadCoordinate(const json& value, double* out, float* stored, bool* asBits) {
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    uint32_t bits = 0;
+    if (!ParseFloatBits(text, &bits)) return false;
+    std::memcpy(stored, &bits, sizeof bits);
+    *out = static_cast<double>(*stored);
+    *asBits = true;
+    return true;
+  }
   if (!value.is_number()) return false;
   double number = value.get<double>();
   if (!std::isfinite(number) || std::fabs(number) > 1.0e6) return false;
   *out = number;
+  *stored = static_cast<float>(number);
   return true;
 }
 
@@ -135,9 +159,12 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
   struct CoordinateField {
     const char* name;
     double* target;
+    float* stored;
     bool requiredForHands;
-  } fields[] = {{"x", &layer.x, true}, {"y", &layer.y, true}, {"pivotX", &layer.pivotX, true},
-                {"pivotY", &layer.pivotY, true}};
+  } fields[] = {{"x", &layer.x, &layer.stored[0], true},
+                {"y", &layer.y, &layer.stored[1], true},
+                {"pivotX", &layer.pivotX, &layer.stored[2], true},
+                {"pivotY", &layer.pivotY, &layer.stored[3], true}};
   for (const CoordinateField& field : fields) {
     if (!entry.contains(field.name)) {
       if (hand && field.requiredForHands) {
@@ -147,8 +174,8 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
       }
       continue;
     }
-    if (!ReadCoordinate(entry[field.name], field.target)) {
-      fail(std::string("\"") + field.name + "\" must be a number within +-1000000");
+    if (!ReadCoordinate(entry[field.name], field.target, field.stored, &layer.givenAsBits)) {
+      fail(std::string("\"") + field.name + "\" must be a number within +-1000000, or a float's bits as \"0xHHHHHHHH\"");
       ok = false;
     }
   }
@@ -309,11 +336,17 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
         for (double cy : {0.0, static_cast<double>(clockHeight)})
           reach = std::max(reach, std::hypot(cx - layer.x, cy - layer.y));
       reach += std::max(std::fabs(layer.pivotX), std::fabs(layer.pivotY)) + 1;
-      if (!inRange || reach >= kBlitReach) {
-        diagnostics->errors.push_back(where + "position (" + Number(layer.x) + ", " + Number(layer.y) + ") and pivot (" +
-                                      Number(layer.pivotX) + ", " + Number(layer.pivotY) +
-                                      ") reach beyond the rotated blit's range of +-2147 pixels");
-        continue;
+      if (!inRange || !(reach < kBlitReach)) {
+        const std::string problem = "position (" + Number(layer.x) + ", " + Number(layer.y) + ") and pivot (" +
+                                    Number(layer.pivotX) + ", " + Number(layer.pivotY) +
+                                    ") reach beyond the rotated blit's range of +-2147 pixels";
+        // Bits are what an existing clock holds (extract writes them so): kept as
+        // they are, so that the rebuilt clock is that clock; the item draws no such hand.
+        if (!layer.givenAsBits) {
+          diagnostics->errors.push_back(where + problem);
+          continue;
+        }
+        diagnostics->warnings.push_back(where + problem + "; stored as given");
       }
       if (layer.kind == SecondHand && i == 0)
         diagnostics->warnings.push_back(where + "a second hand at index 0 is never drawn; put a layer below it");
@@ -329,10 +362,10 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
 
     ClockLayerSpec stored;
     stored.kind = layer.kind;
-    stored.x = static_cast<float>(layer.x);
-    stored.y = static_cast<float>(layer.y);
-    stored.pivotX = static_cast<float>(layer.pivotX);
-    stored.pivotY = static_cast<float>(layer.pivotY);
+    stored.x = layer.stored[0];
+    stored.y = layer.stored[1];
+    stored.pivotX = layer.stored[2];
+    stored.pivotY = layer.stored[3];
     stored.flags = layer.flags;
     stored.width = w;
     stored.height = h;

@@ -5,6 +5,7 @@
 //                 { "kind": "hour",   "png": "hour.png", "x": 83, "y": 83,
 //                   "pivotX": 6.5, "pivotY": 40.5, "flags": 0 } ] }
 //
+// A coordinate is a number, or a string "0xHHHHHHHH" holding the 32-bit float's bits.
 // kind is "image", "hour", "minute", "second" or a number (other kinds are stored
 // and never drawn). For an image (x, y) is its top-left corner in the clock; for a
 // hand it is the clock position of the pivot, and (pivotX, pivotY) the same point
@@ -37,6 +38,11 @@ struct ManifestLayer {
   std::string svgId;    // the one element to draw, or empty for the whole document
   int pictureWidth = 0, pictureHeight = 0;  // an SVG's size as drawn; 0: the document's own
   double x = 0, y = 0, pivotX = 0, pivotY = 0;
+  // The same four as the file stores them; a coordinate given as "0xHHHHHHHH" (the
+  // float's bits, as extract writes a value no JSON number can carry: NaN, an
+  // infinity, -0 or a magnitude beyond the numbers' range) is kept bit for bit.
+  float stored[4] = {0, 0, 0, 0};
+  bool givenAsBits = false;
   bool hasPivot = false;
   uint32_t flags = 0;
 };

@@ -97,8 +97,9 @@ int RunSheet(const SheetCommand& command) {
   const long long sheetWidth = std::max<long long>(static_cast<long long>(columns) * (cellWidth + kPadding) + kPadding,
                                                    font.TextWidth(title) + 2 * kPadding);
   const long long sheetHeight = titleHeight + static_cast<long long>(rows) * (cellHeight + kPadding) + kPadding;
-  if (sheetWidth * sheetHeight > 200'000'000LL) {
-    ReportError(command.file, "the sheet would be too large; give fewer times or columns");
+  std::string tooLarge = OutputSizeProblem(sheetWidth, sheetHeight, command.zoom);
+  if (!tooLarge.empty()) {
+    ReportError(command.output, tooLarge + "; give a smaller --zoom, fewer times or columns");
     return kExitUsage;
   }
   RgbaImage sheet(static_cast<int>(sheetWidth), static_cast<int>(sheetHeight));
