@@ -267,9 +267,11 @@ TEST(Extract, FloatsThatNoNumberCarriesComeBackBitForBit) {
   const RgbaImage dial = clvtest::RowPattern(13, 11);
   const RgbaImage hand = clvtest::RowPattern(3, 8);
   const std::vector<uint8_t> original = clvtest::ClockBytes(
-      13, 11, {clvtest::LayerOf(Image, dial, minusZero, 3.0e7f, nan, 0.1f),
-               clvtest::LayerOf(HourHand, hand, nan, 5, payload, signalling),
-               clvtest::LayerOf(MinuteHand, hand, infinity, minusInfinity, -1.0e30f, 6.5f)});
+      // A hand's place and pivot must lie within the rotated blit's reach for the
+      // clock to load, so the floats no number carries go on placed images.
+      13, 11, {clvtest::LayerOf(Image, dial, minusZero, 3.0e7f, nan, signalling),
+               clvtest::LayerOf(Image, hand, payload, minusInfinity, infinity, -1.0e30f),
+               clvtest::LayerOf(HourHand, hand, 6.5f, 5.25f, 1.5f, 6.5f)});
   clvtest::WriteBytes(folder / "odd.clv", original);
   clvtest::ToolResult extracted = RunClvtool({"extract", folder / "odd.clv", "-o", folder / "layers"});
   ASSERT_EQ(extracted.status, 0) << extracted.err;

@@ -5,7 +5,10 @@
 // line "PROGRAM: ... CAUSE" on stderr; none aborts, none hangs, and none leaves
 // anything in its temporary folder (each run has its own TMPDIR).
 #include <fcntl.h>
+#include <ceemu.h>
+#include <ceemu_registry.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -137,12 +140,25 @@ std::vector<uint8_t> LargestClock() {
 
 class HostileInputTest : public ::testing::Test {
  protected:
+  // A registry with no items, so that the programs go on to the inputs under test.
+  static void MakeRegistry(const fs::path& device) {
+    const std::string previous = CeDeviceRoot();
+    CeSetDeviceRoot(device.c_str());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    CeRegistryClose();
+    CeSetDeviceRoot(previous.c_str());
+  }
+
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::temp_directory_path() / ("zentick-hostile-" + std::to_string(getpid()) + "-" + info->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "in");
     fs::create_directories(root_ / "device" / "Windows");
+    MakeRegistry(root_ / "device");
     in_ = root_ / "in";
     ASSERT_EQ(mkfifo((in_ / "fifo").c_str(), 0600), 0);
     fs::create_directories(in_ / "folder.clv");

@@ -8,6 +8,7 @@
 #include "clvtool/item_session.h"
 #include "clvtool/load_report.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "item/item.h"
 
 namespace {

@@ -106,11 +106,6 @@ DWORD PlatformErrorFor(const std::error_code& code) {
 SessionFile ItemSession::Prepare(const std::string& clockPath) {
   SessionFile file;
   std::error_code code;
-  if (std::filesystem::is_directory(clockPath, code)) {
-    file.error = "is a folder, not a clock file";
-    file.systemError = ERROR_ACCESS_DENIED;
-    return file;
-  }
   if (!Prepare(clockPath, &file.error)) {
     file.systemError = PlatformErrorFor(copyError_);
     return file;

@@ -302,6 +302,12 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
     layer.y = layer.y * scale + handShift;
     layer.pivotX *= scale;
     layer.pivotY *= scale;
+    // At scale 1 the file stores the coordinates exactly as given (bits included);
+    // a larger clock stores the scaled ones.
+    if (scale != 1) {
+      const double scaled[4] = {layer.x, layer.y, layer.pivotX, layer.pivotY};
+      for (int k = 0; k < 4; ++k) layer.stored[k] = static_cast<float>(scaled[k]);
+    }
     const std::string where = LayerLabel(i, layer.png) + ": ";
     progress.Step(static_cast<int>(i + 1), layer.png);
 

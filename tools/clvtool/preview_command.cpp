@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "clvtool/commands.h"
+#include "common/input_file.h"
 #include "clvtool/item_session.h"
 #include "clvtool/label_font.h"
 #include "clvtool/manifest.h"
@@ -61,7 +62,7 @@ Build BuildAndLoad(const PreviewCommand& command, const std::string& clockPath, 
   watched->Watch(command.manifest);
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(command.manifest, &bytes, &error)) {
+  if (!ReadInputFile(command.manifest, InputKind::Manifest, &bytes, &error)) {
     build.messages.push_back(command.manifest + " cannot be read: " + error);
     return build;
   }
