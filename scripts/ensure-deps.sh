@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   # windres compiles the module's resource script; it preprocesses with mingw's gcc
   binutils-mingw-w64-x86-64 gcc-mingw-w64-x86-64-posix
+  # the bench scripts count instructions with callgrind
+  valgrind
 )
 if [ "${1:-}" = "wine" ]; then
   packages+=(

@@ -19,6 +19,14 @@ CEEXPORT std::string CeDeviceRoot();
 // is read from the root too (the device has no current folder).
 CEEXPORT std::string CeHostPath(const std::u16string& devicePath);
 
+// ---- Local memory -------------------------------------------------------------
+// The LocalAlloc blocks alive now and the bytes they were asked for.
+struct CeLocalMemoryStats {
+  unsigned blocks = 0;
+  uint64_t bytes = 0;
+};
+CEEXPORT CeLocalMemoryStats CeLocalMemoryStatistics();
+
 // ---- Device clock --------------------------------------------------------------
 // Real: the host's local time and a monotonic tick count.
 // Fixed: GetLocalTime always answers the given time; ticks and Sleep stay real.
@@ -100,10 +108,6 @@ CEEXPORT bool CeFaultHit(CeFault fault);
 // Internal, for calls that return their error: true when the call should fail now,
 // with the error to return in *error; the last error is left alone.
 CEEXPORT bool CeFaultHitReturning(CeFault fault, LONG* error);
-
-// ---- Kernel objects -------------------------------------------------------------
-// Local memory blocks alive now (LocalAlloc'd, not yet LocalFree'd), to see leaks.
-CEEXPORT unsigned CeLocalMemoryBlocks();
 
 // ---- Strings ------------------------------------------------------------------
 CEEXPORT std::u16string CeUtf8ToUtf16(const std::string& text);

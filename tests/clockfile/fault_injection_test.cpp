@@ -38,7 +38,7 @@ struct LiveObjects {
 
 LiveObjects CountLiveObjects() {
   CeGdiStats gdi = CeGdiStatistics();
-  return {gdi.memoryDcs, gdi.bitmaps, CeLocalMemoryBlocks()};
+  return {gdi.memoryDcs, gdi.bitmaps, CeLocalMemoryStatistics().blocks};
 }
 
 std::ostream& operator<<(std::ostream& out, const LiveObjects& live) {
@@ -149,10 +149,10 @@ TEST_F(FaultSweepTest, EachMoveThatFailsEndsTheLoadWithItsFailure) {
 }
 
 // Per record two blocks of local memory: the record as read, then its pixels.
+// The record's buffer is the one allocation of a record: its pixels are
+// decompressed straight into the layer's image.
 TEST_F(FaultSweepTest, EachAllocationThatFailsRefusesItsRecord) {
-  std::vector<Outcome> expected;
-  for (int i = 0; i < 3; ++i) expected = Then(expected, {kTruncated, kInvalid});
-  Sweep(kThreeLayers, CeFault::LocalAlloc, Then(expected, {kLoaded}));
+  Sweep(kThreeLayers, CeFault::LocalAlloc, Then(Repeat(kTruncated, 3), {kLoaded}));
 }
 
 // A layer image per record, then the base buffer and the seconds buffer: a layer
@@ -174,8 +174,7 @@ TEST_F(LoaderTest, AFailureInALaterRecordKeepsTheImagesBeforeIt) {
       {CeFault::ReadFile, 5 + 3 * 5 + 2 * 2, RecordSizeUnreadable},  // third record's size
       {CeFault::ReadFile, 5 + 3 * 5 + 2 * 2 + 1, RecordTruncated},   // third record
       {CeFault::SetFilePointer, 3 + 3 + 2, SeekFailed},          // third record's return
-      {CeFault::LocalAlloc, 2 * 2, RecordTruncated},      // third record's buffer
-      {CeFault::LocalAlloc, 2 * 2 + 1, RecordInvalid},    // third record's pixels
+      {CeFault::LocalAlloc, 2, RecordTruncated},          // third record's buffer
       {CeFault::CreateDIBSection, 2, RecordInvalid},
   };
   for (const auto& c : cases) {

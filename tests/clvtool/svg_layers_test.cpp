@@ -56,7 +56,8 @@ TEST_F(SvgLayers, BuildAndRenderAtEitherScale) {
     nlohmann::json info = nlohmann::json::parse(RunClvtool({"info", clock, "--json"}).out);
     EXPECT_EQ(info["width"].get<int>(), 60 * scale);
     const nlohmann::json& hand = info["layers"][1];
-    EXPECT_EQ(hand["x"].get<double>(), 29.5 * scale);
+    // The pivot lands on the clock's centre at either scale: x + 0.5 is 30 * scale.
+    EXPECT_EQ(hand["x"].get<double>(), 30.0 * scale - 0.5);
     EXPECT_EQ(hand["pivotY"].get<double>(), 30.0 * scale);
     EXPECT_EQ(hand["record"]["width"].get<int>(), 60 * scale);
     // The face element alone is drawn; where the hand lies in the document the
@@ -71,8 +72,13 @@ TEST_F(SvgLayers, BuildAndRenderAtEitherScale) {
     const RgbaImage six = Render(clock, "00:30:00", folder_);
     EXPECT_TRUE(IsRed(Pixel(six, 30 * scale, 48 * scale))) << "scale " << scale;
     EXPECT_TRUE(IsWhite(Pixel(six, 30 * scale, 12 * scale))) << "scale " << scale;
+    // At 3 o'clock the 4-unit-wide hand covers rows 28 to 31 of the design exactly,
+    // whole pixels at either scale, with white rows beside it.
     const RgbaImage quarter = Render(clock, "00:15:00", folder_);
-    EXPECT_TRUE(IsRed(Pixel(quarter, 48 * scale, 30 * scale))) << "scale " << scale;
+    EXPECT_TRUE(IsRed(Pixel(quarter, 48 * scale, 28 * scale))) << "scale " << scale;
+    EXPECT_TRUE(IsRed(Pixel(quarter, 48 * scale, 32 * scale - 1))) << "scale " << scale;
+    EXPECT_TRUE(IsWhite(Pixel(quarter, 48 * scale, 28 * scale - 1))) << "scale " << scale;
+    EXPECT_TRUE(IsWhite(Pixel(quarter, 48 * scale, 32 * scale))) << "scale " << scale;
   }
 }
 
@@ -133,7 +139,8 @@ TEST(BuildScale, EnlargesPngLayersWithAWarning) {
   EXPECT_NE(built.err.find("layer 1 (hand.png): the PNG is enlarged 2 times"), std::string::npos) << built.err;
   nlohmann::json info = nlohmann::json::parse(RunClvtool({"info", folder / "c.clv", "--json"}).out);
   EXPECT_EQ(info["width"].get<int>(), 40);
-  EXPECT_EQ(info["layers"][1]["x"].get<double>(), 19.5);
+  EXPECT_EQ(info["layers"][1]["x"].get<double>(), 20);  // 2 * 9.75 + 0.5
+  EXPECT_EQ(info["layers"][1]["y"].get<double>(), 20.5);
   EXPECT_EQ(info["layers"][1]["pivotY"].get<double>(), 14.5);
   EXPECT_EQ(info["layers"][1]["record"]["height"].get<int>(), 18);
 

@@ -17,7 +17,7 @@ struct LiveObjects {
 
 LiveObjects CountLiveObjects() {
   CeGdiStats gdi = CeGdiStatistics();
-  return {gdi.memoryDcs, gdi.bitmaps, gdi.brushes, CeLocalMemoryBlocks()};
+  return {gdi.memoryDcs, gdi.bitmaps, gdi.brushes, CeLocalMemoryStatistics().blocks};
 }
 
 std::ostream& operator<<(std::ostream& out, const LiveObjects& live) {
@@ -93,7 +93,7 @@ TEST_F(ItemFaultSweepTest, EachFailedCallOnTheRoadToTheFirstFrameShowsAndLeaksNo
       // Magic, format, count, width, height, five per table entry, two per record.
       {"ReadFile", CeFault::ReadFile, 2 + 3 + 5 * 5 + 2 * 5},
       {"SetFilePointer", CeFault::SetFilePointer, 3 * 5},
-      {"LocalAlloc", CeFault::LocalAlloc, 2 * 5},
+      {"LocalAlloc", CeFault::LocalAlloc, 5},  // one buffer per record
       // Five layer images, the base and seconds buffers.
       {"CreateDIBSection", CeFault::CreateDIBSection, 5 + 2},
       // The same, and the back buffer.

@@ -152,7 +152,9 @@ TEST_F(DeviceRootTest, TheCheckNamesTheDatabaseAndWhatIsWrongWithIt) {
       EXPECT_EQ(problem.rfind(path + ": ", 0), 0u) << problem;
       EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
     }
-    if (std::string(c.what) == "missing") EXPECT_FALSE(std::filesystem::exists(path));
+    if (std::string(c.what) == "missing") {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
   }
 }
 

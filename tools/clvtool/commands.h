@@ -58,3 +58,26 @@ struct SheetCommand {
   bool quiet = false;
 };
 int RunSheet(const SheetCommand& command);
+
+struct ImportThemeCommand {
+  std::string theme;
+  int size = 0;
+  std::string outputFolder;
+  bool quiet = false;
+};
+int RunImportTheme(const ImportThemeCommand& command);
+
+struct PreviewCommand {
+  std::string manifest;
+  std::string time;  // empty: the device's own time
+  bool frozen = false;
+  bool noSeconds = false;
+  int zoom = 2;
+  int scale = 1;
+  std::string wallpaper;
+  // For checks of the window itself: close after this many milliseconds (0: stay
+  // open), then write what the window shows to a PNG.
+  unsigned closeAfterMs = 0;
+  std::string capturePath;
+};
+int RunPreview(const PreviewCommand& command);

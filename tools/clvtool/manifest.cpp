@@ -200,7 +200,14 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
     diagnostics->errors.push_back("must be a JSON object with \"width\", \"height\" and \"layers\"");
     return false;
   }
-  WarnUnknownKeys(root, {"width", "height", "layers", "comment"}, "", diagnostics);
+  WarnUnknownKeys(root, {"width", "height", "screenWidth", "layers", "comment"}, "", diagnostics);
+  if (root.contains("screenWidth")) {
+    long long screen = 0;
+    if (!ReadInteger(root["screenWidth"], 1, 32767, &screen))
+      diagnostics->errors.push_back("\"screenWidth\" must be a whole number of pixels from 1 to 32767");
+    else
+      manifest->screenWidth = static_cast<int>(screen);
+  }
 
   const size_t errorsBefore = diagnostics->errors.size();
   for (const char* name : {"width", "height"}) {
@@ -248,18 +255,24 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
   clock->width = static_cast<int16_t>(clockWidth);
   clock->height = static_cast<int16_t>(clockHeight);
 
-  // The 480-wide screen's item window is twice the usual one, and so on.
-  if (clockWidth > kTodayWindowWidth * scale)
+  // The item window is as wide as the screen; the 480-wide screen's is twice the
+  // usual one, and so on.
+  const int window = (manifest.screenWidth > 0 ? manifest.screenWidth : kTodayWindowWidth) * scale;
+  if (clockWidth > window)
     diagnostics->warnings.push_back("the clock is " + std::to_string(clockWidth) +
-                                    " pixels wide; the Today screen's item window is " +
-                                    std::to_string(kTodayWindowWidth * scale) + " pixels wide on the " +
-                                    (scale == 1 ? "usual screen" : "screen of that scale"));
+                                    " pixels wide; the Today screen's item window is " + std::to_string(window) +
+                                    " pixels wide on " +
+                                    (window == kTodayWindowWidth ? "the usual screen" : "the screen it is made for"));
 
   Progress progress("reading layer", static_cast<int>(manifest.layers.size()), options.quiet);
   for (size_t i = 0; i < manifest.layers.size(); ++i) {
     ManifestLayer layer = manifest.layers[i];
-    layer.x *= scale;
-    layer.y *= scale;
+    // A placed image's corner scales as it is. A hand's pivot lands on the centre
+    // of clock pixel (x, y), the point x + 0.5: scaled, that point is
+    // scale * (x + 0.5), so x becomes scale * x + (scale - 1) / 2.
+    const double handShift = IsHand(layer.kind) ? (scale - 1) / 2.0 : 0.0;
+    layer.x = layer.x * scale + handShift;
+    layer.y = layer.y * scale + handShift;
     layer.pivotX *= scale;
     layer.pivotY *= scale;
     const std::string where = LayerLabel(i, layer.png) + ": ";

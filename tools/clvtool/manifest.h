@@ -44,6 +44,9 @@ struct ManifestLayer {
 struct Manifest {
   int width = 0;
   int height = 0;
+  // The width of the screen the clock is made for ("screenWidth"); 0: the usual
+  // portrait screen's. build warns of a clock wider than the item window there.
+  int screenWidth = 0;
   std::vector<ManifestLayer> layers;
 };
 

@@ -84,6 +84,11 @@ bool SvgDocument::HasElement(const std::string& id) const {
 }
 
 RgbaImage SvgDocument::Render(int width, int height, const std::string& id, std::string* error) const {
+  return Render(width, height, SvgRect{0, 0, static_cast<double>(width), static_cast<double>(height)}, id, error);
+}
+
+RgbaImage SvgDocument::Render(int width, int height, const SvgRect& place, const std::string& id,
+                              std::string* error) const {
   if (!id.empty() && !HasElement(id)) {
     *error = "has no element with id \"" + id + "\"";
     return {};
@@ -94,7 +99,7 @@ RgbaImage SvgDocument::Render(int width, int height, const std::string& id, std:
   }
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
-  const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
+  const RsvgRectangle viewport{place.x, place.y, place.width, place.height};
   GError* failure = nullptr;
   const gboolean drawn = id.empty() ? rsvg_handle_render_document(handle_->rsvg, cr, &viewport, &failure)
                                     : rsvg_handle_render_layer(handle_->rsvg, cr, Fragment(id).c_str(), &viewport,
@@ -111,9 +116,11 @@ RgbaImage SvgDocument::Render(int width, int height, const std::string& id, std:
   return image;
 }
 
-bool SvgDocument::Bounds(int width, int height, const std::string& id, SvgRect* ink, SvgRect* logical) const {
+bool SvgDocument::Bounds(const std::string& id, SvgRect* ink, SvgRect* logical) const {
   if (!HasElement(id)) return false;
-  const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
+  // librsvg measures in the viewport's offset but not its scale, so measure at
+  // the document's own size and scale by hand.
+  const RsvgRectangle viewport{0, 0, width_, height_};
   RsvgRectangle inkRect{}, logicalRect{};
   GError* failure = nullptr;
   if (!rsvg_handle_get_geometry_for_layer(handle_->rsvg, Fragment(id).c_str(), &viewport, &inkRect, &logicalRect,

@@ -29,9 +29,13 @@ class SvgDocument {
   // lies in the document, the document scaled to width x height pixels. Empty
   // with *error when the element is missing or drawing fails.
   RgbaImage Render(int width, int height, const std::string& id, std::string* error) const;
-  // The element's extent on that same width x height picture: ink includes strokes
-  // and effects, logical is the geometry alone. False when it is missing.
-  bool Bounds(int width, int height, const std::string& id, SvgRect* ink, SvgRect* logical) const;
+  // The same with the whole document drawn into place on the width x height
+  // picture (place may reach past the picture's edges).
+  RgbaImage Render(int width, int height, const SvgRect& place, const std::string& id, std::string* error) const;
+  // The element's extent in the document's own pixels (Width() x Height()): ink
+  // includes strokes and effects, logical is the geometry alone. False when it
+  // is missing.
+  bool Bounds(const std::string& id, SvgRect* ink, SvgRect* logical) const;
 
  private:
   struct Handle;

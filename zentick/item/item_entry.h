@@ -21,6 +21,13 @@ void ReleaseClockResources();
 
 LRESULT CALLBACK ItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The error panel's text for the ItemError, as the panel paints it: the banner,
+// the system error, the detail and the system's message. text has room for
+// kPanelTextChars characters, terminator included.
+inline constexpr int kPanelTextChars = 100;
+void ComposePanelText(WCHAR* text, const WCHAR* message);
+void ComposeErrorPanelText(WCHAR* text);
+
 // Painting and the host's messages.
 LRESULT OnPaint(HWND window);
 LRESULT OnEraseBackground(HWND window);

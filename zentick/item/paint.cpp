@@ -10,7 +10,6 @@
 namespace {
 
 constexpr const WCHAR* kErrorBanner = TEXT("Velmora_HS_PPC v.1.06b\nerror: %08X(%d)\n>> \"%s\"");
-constexpr int kPanelTextChars = 100;
 // FormatMessageW is given one less, as the panel has always done.
 constexpr DWORD kMessageChars = 99;
 
@@ -22,6 +21,25 @@ BLENDFUNCTION PremultipliedSourceOver() {
   blend.AlphaFormat = AC_SRC_ALPHA;
   return blend;
 }
+
+LRESULT PaintErrorPanel(HWND window, RECT client) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  WCHAR text[kPanelTextChars];
+  ComposeErrorPanelText(text);
+
+  COLORREF colour = g_item.error.code;
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &client, brush);
+  SetTextColor(dc, ~colour & 0x00FFFFFF);
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, text, -1, &client, DT_WORDBREAK);
+  DeleteObject(brush);
+  EndPaint(window, &paint);
+  return 0;
+}
+
+}  // namespace
 
 // The banner with the system's message between the quotes. A message too long for
 // the panel's buffer is cut and ends in an ellipsis, so that the code, the detail
@@ -43,30 +61,15 @@ void ComposePanelText(WCHAR* text, const WCHAR* message) {
   StringCchPrintfW(text, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, shortened);
 }
 
-LRESULT PaintErrorPanel(HWND window, RECT client) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
+void ComposeErrorPanelText(WCHAR* text) {
   WCHAR message[kPanelTextChars];
-  WCHAR text[kPanelTextChars];
   memset(message, 0, sizeof(message));
-  memset(text, 0, sizeof(text));
+  memset(text, 0, kPanelTextChars * sizeof(WCHAR));
   // No text for the number leaves the message empty.
   FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, g_item.error.systemError, 0, message, kMessageChars,
                  nullptr);
   ComposePanelText(text, message);
-
-  COLORREF colour = g_item.error.code;
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &client, brush);
-  SetTextColor(dc, ~colour & 0x00FFFFFF);
-  SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, text, -1, &client, DT_WORDBREAK);
-  DeleteObject(brush);
-  EndPaint(window, &paint);
-  return 0;
 }
-
-}  // namespace
 
 LONG ClockXForPosition(LONG position, LONG clientWidth, LONG bufferWidth, LONG clockWidth) {
   if (position > 0) return position;

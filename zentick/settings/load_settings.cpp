@@ -82,16 +82,17 @@ void ReadStoredSettings(Settings* settings, ItemError* error) {
   RegCloseKey(key);
 }
 
-void LoadSettings() {
+void ResetLoadState() {
   g_item.error.code = kErrorNone;
   g_item.secondsStart = 0;
-
-  FindModuleFolder(g_item.moduleFolder);
-
   // Forgotten, not freed: ReleaseClockResources has freed them just before.
   memset(&g_item.baseBuffer, 0, sizeof(g_item.baseBuffer));
   memset(g_item.layers, 0, sizeof(g_item.layers));
   memset(g_item.settings.ClockFileName, 0, sizeof(g_item.settings.ClockFileName));
+}
 
+void LoadSettings() {
+  ResetLoadState();
+  FindModuleFolder(g_item.moduleFolder);
   ReadStoredSettings(&g_item.settings, &g_item.error);
 }

@@ -28,6 +28,11 @@ enum SettingsStage : LONG {
 
 struct ItemError;
 
+// The item's state as a load expects it: no error, no seconds pass, the base
+// buffer record, the layer table and the clock file's name cleared. The fields of
+// the clock freed by ReleaseClockResources are forgotten here, not freed.
+void ResetLoadState();
+
 // Resets the load state, works out moduleFolder and reads the three settings.
 // A failure sets the red ItemError with the stage and the registry result.
 void LoadSettings();
