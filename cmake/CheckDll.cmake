@@ -35,7 +35,9 @@ set(allowed_calls
   # the shell
   SHInitDialog)
 # The C runtime and zlib the item calls directly (statically linked or from msvcrt).
-set(allowed_runtime malloc free memcpy memset memcmp wcscat wcscmp wcslen wcsrchr cos sin sincos uncompress)
+set(allowed_runtime malloc free memcpy memset memcmp wcscat wcscmp wcslen wcsrchr cos sin sincos uncompress
+  sqrt  # the loader's reach of a hand
+  memmove atexit)  # what std::vector and the destructors of the composer's static tables call
 set(allowed_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll msimg32.dll msvcrt.dll aygshell.dll)
 string(TOLOWER "${allowed_dlls}" allowed_dlls_lower)
 

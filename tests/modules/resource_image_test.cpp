@@ -55,6 +55,7 @@ TEST_F(ResourceImageTest, ADamagedImageFailsTheLoad) {
       {3, "a name with no terminating 0 inside its header"},
       {4, "an image that ends inside a header"},
       {5, "an image beside a resource table of the definition"},
+      {6, "a header longer than its type, name and fixed fields"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,6 +12,7 @@
 
 #include "settings/options_dialog.h"
 #include "settings/settings.h"
+#include "dialogs/template_writer.h"
 #include "support/device_root.h"
 
 namespace {
@@ -411,3 +412,28 @@ TEST(OptionsTemplateTest, ResourceFiveHundredIsTheOptionsDialog) {
 }
 
 }  // namespace
+
+// What the resource compiler made of zentick.rc is, byte for byte, the template
+// that the dialog tests' encoder makes of the table (with the module's own texts in
+// the two lines whose texts are the module's to choose): 890 bytes.
+TEST(OptionsTemplateTest, ResourceFiveHundredIsTheEncodedTemplateOfTheTable) {
+  TempDeviceRoot device;
+  fs::copy_file(kBuiltModule, device.HostPath("Windows/zentick.dll"));
+  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  ASSERT_NE(module, nullptr);
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kOptionsDialogResource), RT_DIALOG);
+  ASSERT_NE(resource, nullptr);
+  const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
+  std::vector<BYTE> compiled(bytes, bytes + SizeofResource(module, resource));
+  CeDialogTemplate parsed;
+  ASSERT_TRUE(CeParseDialogTemplate(compiled.data(), DWORD(compiled.size()), &parsed));
+  ASSERT_EQ(parsed.items.size(), dlgtest::kOptionsControls.size());
+  auto controls = dlgtest::kOptionsControls;
+  const std::u16string versionLine = parsed.items[6].text.text;
+  const std::u16string addressLine = parsed.items[7].text.text;
+  controls[6].text = versionLine;
+  controls[7].text = addressLine;
+  EXPECT_EQ(compiled, ceres::EncodeDialog(dlgtest::kOptionsDialog, controls));
+  EXPECT_EQ(compiled.size(), 890u);
+  FreeLibrary(module);
+}

@@ -64,7 +64,7 @@ DWORD ReadResourceImage(const BYTE* image, size_t size, std::vector<CE_RESOURCE>
     const BYTE* record = image + offset;
     const DWORD dataSize = ReadDword(record);
     const DWORD headerSize = ReadDword(record + 4);
-    if (headerSize % 4 != 0 || headerSize < kFixedHeader + 4 + 4 + kHeaderTail) return ERROR_BAD_EXE_FORMAT;
+    if (headerSize < kFixedHeader + 4 + 4 + kHeaderTail) return ERROR_BAD_EXE_FORMAT;
     if (headerSize > size - offset || dataSize > size - offset - headerSize) return ERROR_BAD_EXE_FORMAT;
 
     CE_RESOURCE entry = {};
@@ -73,6 +73,8 @@ DWORD ReadResourceImage(const BYTE* image, size_t size, std::vector<CE_RESOURCE>
     if (!ReadId(record, &at, idsEnd, &entry.type) || !ReadId(record, &at, idsEnd, &entry.name)) {
       return ERROR_BAD_EXE_FORMAT;
     }
+    // The type and the name, padded to a DWORD, fill the header up to its fixed
+    // tail exactly; so the header's size is a multiple of four too.
     if (AlignedToDword(at) != idsEnd) return ERROR_BAD_EXE_FORMAT;
     entry.language = ReadWord(record + idsEnd + 6);
     entry.size = dataSize;
