@@ -23,7 +23,7 @@ using clvtest::TempFolder;
 constexpr const char* kXvfbRun = "/usr/bin/xvfb-run";
 
 // The preview under xvfb-run with its stdout on a pipe. Mesa and SDL are not built
-// with the thread sanitizer; a sanitized clvtool is told to leave them alone.
+// with the sanitizers; a sanitized clvtool is told to leave them alone.
 class PreviewProcess {
  public:
   explicit PreviewProcess(const std::vector<std::string>& arguments) {
@@ -40,8 +40,13 @@ class PreviewProcess {
       dup2(devnull, STDERR_FILENO);
       close(out[0]);
       const char* tsan = std::getenv("TSAN_OPTIONS");
-      const std::string options = std::string(tsan ? tsan : "") + " ignore_noninstrumented_modules=1";
-      setenv("TSAN_OPTIONS", options.c_str(), 1);
+      const std::string threadOptions = std::string(tsan ? tsan : "") + " ignore_noninstrumented_modules=1";
+      setenv("TSAN_OPTIONS", threadOptions.c_str(), 1);
+      // The X and GL libraries keep allocations of their own to the end, as the
+      // host's live-window test allows for too.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string addressOptions = std::string(asan ? asan : "") + " detect_leaks=0";
+      setenv("ASAN_OPTIONS", addressOptions.c_str(), 1);
       std::vector<char*> argv;
       for (std::string& a : all) argv.push_back(a.data());
       argv.push_back(nullptr);
