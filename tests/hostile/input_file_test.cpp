@@ -60,7 +60,9 @@ TEST_F(InputFileTest, AFileWithinItsLimitIsReadWholeAndOneByteMoreIsRefused) {
     EXPECT_EQ(ok, size <= limit) << size;
     if (ok) {
       ASSERT_EQ(read.size(), size);
-      if (size > 0) EXPECT_EQ(read.back(), 'y');
+      if (size > 0) {
+        EXPECT_EQ(read.back(), 'y');
+      }
     } else {
       EXPECT_TRUE(read.empty());
       EXPECT_EQ(error, "is " + std::to_string(size) + " bytes, more than the 4 MiB a manifest may have");
