@@ -10,6 +10,8 @@
 
 #include "clockfile/loader.h"
 #include "item/item.h"
+#include "item/item_entry.h"
+#include "settings/settings.h"
 #include "render/composer.h"
 #include "render/surface.h"
 
@@ -17,11 +19,6 @@ namespace {
 
 constexpr const WCHAR* kSessionFolder = u"\\Windows\\";
 constexpr const WCHAR* kSessionClockName = u"clock";
-
-void DestroyIfCreated(DibSurface* surface) {
-  if (surface->dc != nullptr || surface->bitmap != nullptr) DestroySurface(surface);
-  std::memset(surface, 0, sizeof *surface);
-}
 
 }  // namespace
 
@@ -38,6 +35,49 @@ ItemSession::~ItemSession() {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
+}
+
+namespace {
+
+// The platform's number for why the host cannot read a file.
+DWORD PlatformErrorFor(const std::error_code& code) {
+  switch (static_cast<std::errc>(code.value())) {
+    case std::errc::no_such_file_or_directory: return ERROR_FILE_NOT_FOUND;
+    case std::errc::not_a_directory: return ERROR_PATH_NOT_FOUND;
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+    case std::errc::is_a_directory: return ERROR_ACCESS_DENIED;
+    case std::errc::filename_too_long: return ERROR_FILENAME_EXCED_RANGE;
+    default: return ERROR_READ_FAULT;
+  }
+}
+
+}  // namespace
+
+SessionFile ItemSession::Prepare(const std::string& clockPath) {
+  SessionFile file;
+  std::error_code code;
+  if (std::filesystem::is_directory(clockPath, code)) {
+    file.error = "is a folder, not a clock file";
+    file.systemError = ERROR_ACCESS_DENIED;
+    return file;
+  }
+  if (!Prepare(clockPath, &file.error)) {
+    file.systemError = PlatformErrorFor(copyError_);
+    return file;
+  }
+  file.readable = true;
+  file.size = std::filesystem::file_size(clockPath, code);
+  return file;
+}
+
+LoadOutcome ItemSession::Unreadable(const SessionFile& file) {
+  ReleaseClock();
+  std::memset(&notes_, 0, sizeof notes_);
+  LoadOutcome outcome;
+  outcome.code = kErrorSettingsOrOpen;
+  outcome.systemError = file.systemError;
+  return outcome;
 }
 
 bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
@@ -58,6 +98,7 @@ bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
   std::filesystem::copy_file(clockPath, std::filesystem::path(root_) / "Windows" / "clock.clv",
                              std::filesystem::copy_options::overwrite_existing, code);
   if (code) {
+    copyError_ = code;
     *error = "cannot be read: " + code.message();
     return false;
   }
@@ -66,36 +107,24 @@ bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
 }
 
 void ItemSession::ReleaseClock() {
-  // What ReleaseClockResources frees: the images of the first layerCount layers that
-  // have one, and both layer buffers.
-  int count = g_item.layerCount < kMaxLayers ? g_item.layerCount : kMaxLayers;
-  for (int i = 0; i < count; ++i) {
-    if (g_item.layers[i].image.pixels != nullptr || g_item.layers[i].image.dc != nullptr)
-      DestroyIfCreated(&g_item.layers[i].image);
-  }
-  DestroyIfCreated(&g_item.baseBuffer);
-  DestroyIfCreated(&g_item.secondsBuffer);
+  ReleaseClockResources();
   if (g_item.renderLock != nullptr) {
     CloseHandle(g_item.renderLock);
     g_item.renderLock = nullptr;
   }
-  std::memset(g_item.layers, 0, sizeof g_item.layers);
+  // What a clock left in the table that the release does not clear.
   g_item.layerCount = 0;
   g_item.clockWidth = 0;
   g_item.clockHeight = 0;
-  g_item.secondsStart = 0;
   loaded_ = false;
 }
 
 LoadOutcome ItemSession::Load(bool showSecondHand) {
   ReleaseClock();
-  // The state LoadSettings leaves for the loader: no error, no seconds pass yet, the
-  // base buffer record, the layers and the file name cleared, then the settings.
-  g_item.error = {};
-  g_item.secondsStart = 0;
-  std::memset(&g_item.baseBuffer, 0, sizeof g_item.baseBuffer);
-  std::memset(g_item.layers, 0, sizeof g_item.layers);
-  std::memset(g_item.settings.ClockFileName, 0, sizeof g_item.settings.ClockFileName);
+  // The state LoadSettings leaves for the loader, then the session's settings.
+  ResetLoadState();
+  g_item.error.detail = 0;
+  g_item.error.systemError = 0;
   std::memset(g_item.moduleFolder, 0, sizeof g_item.moduleFolder);
   std::memcpy(g_item.moduleFolder, kSessionFolder, std::char_traits<char16_t>::length(kSessionFolder) * 2);
   std::memcpy(g_item.settings.ClockFileName, kSessionClockName,
@@ -103,7 +132,7 @@ LoadOutcome ItemSession::Load(bool showSecondHand) {
   g_item.settings.ClockXPosition = 0;
   g_item.settings.ShowSecondHand = showSecondHand ? 1 : 0;
 
-  LoadClockFile();
+  LoadClockFileNoting(&notes_);
 
   LoadOutcome outcome;
   outcome.code = g_item.error.code;
@@ -144,17 +173,7 @@ RenderedFrame ItemSession::Render(const TimeOfDay& time) {
   return frame;
 }
 
-std::string ErrorColourName(DWORD code) {
-  switch (code) {
-    case kErrorNone: return "none";
-    case kErrorSettingsOrOpen: return "red";
-    case kErrorBadMagic: return "magenta";
-    case kErrorBadFormat: return "orange";
-    case kErrorReadFailure: return "yellow";
-    case kErrorNoBuffer: return "green";
-    default: return "unknown";
-  }
-}
+std::string ErrorColourName(DWORD code) { return ItemErrorColourName(code); }
 
 std::string SystemMessage(DWORD error, size_t maxCharacters) {
   std::vector<WCHAR> buffer(maxCharacters + 1, 0);
