@@ -102,6 +102,10 @@ Uint32 WaitBudget(const LiveWindowOptions& options, Uint32 opened) {
 // each device pixel.
 std::string CaptureWindow(SdlSession& session, int scale, const std::string& path) {
   int width = session.textureWidth * scale, height = session.textureHeight * scale;
+  // The frame on show drawn again: what the back buffer holds after a present is
+  // undefined, and the last present may lie many rounds back.
+  SDL_RenderClear(session.renderer);
+  SDL_RenderCopy(session.renderer, session.texture, nullptr, nullptr);
   std::vector<uint8_t> shown(static_cast<size_t>(width) * height * 4);
   if (SDL_RenderReadPixels(session.renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shown.data(), width * 4) != 0)
     return std::string("cannot read the window back: ") + SDL_GetError();

@@ -130,6 +130,24 @@ inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
   return i;
 }
 
+// A pixel that is neither: the rule above with C = 255 (s' = s, a' = the source's
+// alpha), as BlendPixel works it, without its questions about formats.
+inline void BlendPartial(const BYTE* s, bool dest32, BYTE* row, int32_t x) {
+  const unsigned keep = 255u - s[3];
+  if (dest32) {
+    BYTE* p = row + 4 * static_cast<ptrdiff_t>(x);
+    p[0] = Over(s[0], p[0], keep);
+    p[1] = Over(s[1], p[1], keep);
+    p[2] = Over(s[2], p[2], keep);
+    p[3] = Over(s[3], p[3], keep);
+    return;
+  }
+  BYTE* p = row + 2 * static_cast<ptrdiff_t>(x);
+  const Rgba d = UnpackRgb565(Load16(p));
+  StoreNative16(p, static_cast<uint16_t>(kPack565.red[Over(s[2], d.r, keep)] | kPack565.green[Over(s[1], d.g, keep)] |
+                                         kPack565.blue[Over(s[0], d.b, keep)]));
+}
+
 // Destination pixels [x, end) of row y from source row sy, source column sx for x.
 void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap& dest, int32_t x, int32_t end,
                     int32_t y) {
@@ -158,7 +176,7 @@ void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bit
       } while (i < count && from[4 * static_cast<ptrdiff_t>(i) + 3] == 255);
       continue;
     }
-    BlendPixel(source, sx + i, sy, dest, x + i, y);
+    BlendPartial(from + 4 * static_cast<ptrdiff_t>(i), dest32, to, x + i);
     ++i;
   }
 }
