@@ -88,8 +88,18 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   Pump();
   ASSERT_EQ(ScreenPixel(90, 20), 0xF800) << "the red clock, centred at 90 ... 149";
 
+  // Another process stores new settings meanwhile: the dialog shows what is stored
+  // now, not what the running item loaded.
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &key), 0);
+  LONG right = -7;
+  DWORD hidden = 0;
+  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&right), 4);
+  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hidden), 4);
+  RegCloseKey(key);
   CeSetDialogAutomation([](HWND dialog) {
-    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_ALIGN_CENTER, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_ALIGN_RIGHT, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(GetDlgItemInt(dialog, IDC_MARGIN_VALUE, nullptr, FALSE), 7u);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_SHOW_SECOND_HAND, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
     EXPECT_TRUE(CePressDone(dialog));
   });
@@ -103,7 +113,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   DWORD size = 4;
   RegQueryValueExW(check, kClockXPositionValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size);
   RegCloseKey(check);
-  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(stored, 7) << "left, with the stored margin";
   MoveWindow(window, 0, 10, 240, static_cast<int>(item.cyp), TRUE);  // the band is built again
   Pump();
   EXPECT_EQ(ScreenPixel(90, 30), 0xF800);
