@@ -285,11 +285,13 @@ TEST_F(PaintTest, ThePanelTextShowsInTheInverseColourAndWrapsAtTheEdge) {
   ReleaseDC(item_, window);
   ASSERT_GT(metrics.tmHeight, 0);
   // Cyan text over red.
+  CeScreenImage screen = CeCaptureScreen();
   int textPixels = 0, lastTextRow = -1;
   for (int y = 20; y < 140; ++y)
     for (int x = 0; x < 240; ++x) {
-      COLORREF pixel = ScreenPixel(x, y);
-      if (GetRValue(pixel) < 64 && GetGValue(pixel) > 192 && GetBValue(pixel) > 192) {
+      uint8_t red, green, blue;
+      Rgb565ToRgb888(screen.pixels[static_cast<size_t>(y) * screen.width + x], &red, &green, &blue);
+      if (red < 64 && green > 192 && blue > 192) {
         ++textPixels;
         lastTextRow = y;
       }
