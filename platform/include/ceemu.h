@@ -97,6 +97,7 @@ enum class CeFault {
   RegistryCommit,
   CreateThread,
   CreateSemaphoreW,
+  CreateBitmap,
 };
 CEEXPORT void CeInjectFault(CeFault fault, unsigned skip, unsigned count, DWORD error);
 CEEXPORT void CeClearFaults();

@@ -98,6 +98,8 @@ TEST_F(ItemFaultSweepTest, EachFailedCallOnTheRoadToTheFirstFrameShowsAndLeaksNo
       {"CreateDIBSection", CeFault::CreateDIBSection, 5 + 2},
       // The same, and the back buffer.
       {"CreateCompatibleDC", CeFault::CreateCompatibleDC, 5 + 2 + 1},
+      // The back buffer's 16-bit bitmap.
+      {"CreateBitmap", CeFault::CreateBitmap, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -278,23 +278,28 @@ TEST_F(PaintTest, ThePanelTextShowsInTheInverseColourAndWrapsAtTheEdge) {
   PlaceItem(20);
   Pump();
   ASSERT_EQ(g_item.error.code, static_cast<DWORD>(kErrorSettingsOrOpen));
-  // Cyan text over red: rows holding text pixels, grouped into lines.
-  int textPixels = 0, lines = 0;
-  bool previousRowHadText = false;
-  for (int y = 20; y < 140; ++y) {
-    bool rowHasText = false;
+  // The panel's font: its lines are tmHeight apart.
+  HDC window = GetDC(item_);
+  TEXTMETRICW metrics = {};
+  ASSERT_TRUE(GetTextMetricsW(window, &metrics));
+  ReleaseDC(item_, window);
+  ASSERT_GT(metrics.tmHeight, 0);
+  // Cyan text over red.
+  CeScreenImage screen = CeCaptureScreen();
+  int textPixels = 0, lastTextRow = -1;
+  for (int y = 20; y < 140; ++y)
     for (int x = 0; x < 240; ++x) {
-      COLORREF pixel = ScreenPixel(x, y);
-      if (GetRValue(pixel) < 64 && GetGValue(pixel) > 192 && GetBValue(pixel) > 192) {
+      uint8_t red, green, blue;
+      Rgb565ToRgb888(screen.pixels[static_cast<size_t>(y) * screen.width + x], &red, &green, &blue);
+      if (red < 64 && green > 192 && blue > 192) {
         ++textPixels;
-        rowHasText = true;
+        lastTextRow = y;
       }
     }
-    if (rowHasText && !previousRowHadText) ++lines;
-    previousRowHadText = rowHasText;
-  }
   EXPECT_GT(textPixels, 200) << "the text must stand out from the fill";
-  EXPECT_GE(lines, 4) << "three lines of banner, the message's line broken at least once";
+  // Three lines of banner, and the message's line too long for the panel broken in two.
+  EXPECT_GE(lastTextRow, 20 + 3 * metrics.tmHeight) << "text on a fourth line";
+  EXPECT_LT(lastTextRow, 20 + 4 * metrics.tmHeight) << "no fifth line";
 }
 
 // The height answers: states the clock's height, 120 for a failure without one, the
