@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clvtool/commands.h"
 #include "clvtool_test_support.h"
 
 namespace {
@@ -24,38 +25,37 @@ std::vector<fs::path> ClockFilesOf(const char* folder) {
   return files;
 }
 
+// Through the programs, as a user runs them; the comparison is the one the fuzz
+// target makes in-process.
 void ExpectAgreement(const fs::path& file) {
   SCOPED_TRACE(file.filename().string());
   const clvtest::ToolResult info = clvtest::RunClvtool({"info", file.string(), "--json"});
   const clvtest::ToolResult check = clvtest::RunClvtool({"check", file.string(), "--json"});
+  EXPECT_EQ(info.status, check.status);
   const nlohmann::json i = nlohmann::json::parse(info.out);
   const nlohmann::json c = nlohmann::json::parse(check.out);
-  EXPECT_EQ(info.status, check.status);
-  EXPECT_EQ(i["code"], c["code"]);
-  EXPECT_EQ(i["colour"], c["colour"]);
-  EXPECT_EQ(i["systemError"], c["systemError"]);
-  EXPECT_EQ(i["wouldLoad"].get<bool>(), c["ok"].get<bool>());
-  EXPECT_EQ(i.value("stopReason", ""), c.value("stopReason", ""));
-  EXPECT_EQ(i.value("stopOffset", -1), c.value("stopOffset", -1));
-  const int refused = c.value("refusedRecord", -1);
-  EXPECT_EQ(i.value("refusedRecord", -1), refused);
-  // Exactly the record the loader refused is marked, and no other.
-  int marked = -1, markedCount = 0;
-  for (const nlohmann::json& layer : i["layers"]) {
-    if (layer.contains("record") && layer["record"]["refused"].get<bool>()) {
-      marked = layer["index"].get<int>();
-      ++markedCount;
-    }
-  }
-  const bool recordRefused = c["detailName"] == "RecordInvalid" && refused >= 0;
-  EXPECT_EQ(markedCount, recordRefused ? 1 : 0);
-  if (recordRefused) {
-    EXPECT_EQ(marked, refused);
-    // check names the record, its byte offset and the reason.
+  EXPECT_EQ(ReportsDisagree(i, c), "");
+  if (c.value("detailName", "") == "RecordInvalid" && c.value("refusedRecord", -1) >= 0) {
+    // The reason in check's line is the problem it explains.
     const std::string line = c["stopReason"].get<std::string>();
-    EXPECT_EQ(line.rfind("record " + std::to_string(refused) + " at byte ", 0), 0u) << line;
-    EXPECT_NE(c["problem"].get<std::string>().find(line.substr(line.find(": ") + 2)), std::string::npos);
+    EXPECT_NE(c["problem"].get<std::string>().find(line.substr(line.find(": ") + 2)), std::string::npos) << line;
   }
+}
+
+// The comparison itself catches a report that marks another record, or none.
+TEST(InfoAndCheck, TheComparisonSeesARecordMarkedWrongly) {
+  nlohmann::json check = {{"code", 0xFFFF}, {"detailName", "RecordInvalid"}, {"refusedRecord", 1},
+                          {"stopReason", "record 1 at byte 90: its format is 7, not -3"}, {"stopOffset", 90}};
+  nlohmann::json info = {{"code", 0xFFFF}, {"refusedRecord", 1}, {"stopReason", check["stopReason"]},
+                         {"stopOffset", 90},
+                         {"layers", {{{"index", 0}, {"record", {{"refused", false}}}},
+                                     {{"index", 1}, {"record", {{"refused", true}}}}}}};
+  EXPECT_EQ(ReportsDisagree(info, check), "");
+  info["layers"][0]["record"]["refused"] = true;
+  EXPECT_NE(ReportsDisagree(info, check), "");
+  info["layers"][0]["record"]["refused"] = false;
+  info["layers"][1]["record"]["refused"] = false;
+  EXPECT_NE(ReportsDisagree(info, check), "");
 }
 
 TEST(InfoAndCheck, AgreeOnEveryKeptMalformedFileAndEveryFuzzInput) {
