@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
-inline constexpr const WCHAR* kSettingsKeyPath = u"Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock";
+// The item's name in the host's list of Today items; its settings key is named so.
+#define ZENTICK_ITEM_NAME u"Orvane Velmora Clock"
+inline constexpr const WCHAR* kItemName = ZENTICK_ITEM_NAME;
+inline constexpr const WCHAR* kSettingsKeyPath = u"Software\\Microsoft\\Today\\Items\\" ZENTICK_ITEM_NAME;
 inline constexpr const WCHAR* kClockFileNameValue = u"ClockFileName";
 inline constexpr const WCHAR* kClockXPositionValue = u"ClockXPosition";
 inline constexpr const WCHAR* kShowSecondHandValue = u"ShowSecondHand";
