@@ -3,6 +3,7 @@
 // snapshot picture.
 #include <CLI/CLI.hpp>
 #include <ceemu.h>
+#include <ceemu_registry.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
     bool nothingElse = options.snapshot.empty() && !options.window && !options.json;
     if (nothingElse) return 0;
   }
+
+  // A registry that cannot be read is reported, never shown as an empty Today screen.
+  std::string registryProblem;
+  if (!CeRegistryCheck(true, &registryProblem)) return Fail(registryProblem);
 
   bool large = options.screen == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);

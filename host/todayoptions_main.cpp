@@ -2,6 +2,7 @@
 // options dialog in its own process: live, as a picture, or driven by a script.
 #include <CLI/CLI.hpp>
 #include <ceemu.h>
+#include <ceemu_registry.h>
 
 #include <cstdio>
 
@@ -60,6 +61,11 @@ int main(int argc, char** argv) {
 
   if (!deviceRoot.empty()) CeSetDeviceRoot(deviceRoot.c_str());
   CeSetProgramPath(u"\\Windows\\todayoptions.exe");
+  std::string registryProblem;
+  if (!CeRegistryCheck(true, &registryProblem)) {
+    std::fprintf(stderr, "todayoptions: %s\n", registryProblem.c_str());
+    return kExitFailed;
+  }
   bool large = screenSize == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
   CeSetScreenLandscape(landscape);

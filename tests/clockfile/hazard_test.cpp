@@ -106,7 +106,9 @@ TEST_P(ImageSizeTest, IsRecordInvalidWithoutAnyAllocation) {
   clock.layers[1].uncompressedSize = c.uncompressedSize;
   clock.layers[1].data = fixture::Compress(fixture::PatternPixels(1, 1));
   WriteClock(BuildClockFile(clock).bytes);
-  CeInjectFault(CeFault::LocalAlloc, 1, 1, kInjectedError);  // the second record's pixel buffer
+  // Each record takes two blocks, the record as read and then its pixels: the fourth
+  // is the second record's pixel buffer.
+  CeInjectFault(CeFault::LocalAlloc, 3, 1, kInjectedError);
   LoadClockFile();
   CeClearFaults();
   ExpectError(kErrorReadFailure, RecordInvalid);

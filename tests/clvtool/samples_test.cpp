@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -17,6 +18,8 @@ using clvtest::RunClvtool;
 using clvtest::TempFolder;
 
 const char* const kSamples[] = {"Meridian", "Nocturne", "Atelier"};
+// The same clocks drawn again at twice the size for the 480-wide screen.
+const char* const kLargeSamples[] = {"Meridian-480", "Nocturne-480", "Atelier-480"};
 
 nlohmann::json Check(const std::string& clock) {
   clvtest::ToolResult result = RunClvtool({"check", clock, "--json"});
@@ -30,7 +33,9 @@ class Samples : public ::testing::Test {
     folder_ = new TempFolder;
     clvtest::ToolResult drawn = clvtest::RunProgram("clvsamples", {folder_->path()});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
-    for (const char* name : kSamples) {
+    std::vector<const char*> all(std::begin(kSamples), std::end(kSamples));
+    all.insert(all.end(), std::begin(kLargeSamples), std::end(kLargeSamples));
+    for (const char* name : all) {
       clvtest::ToolResult built = RunClvtool({"build", "--quiet", *folder_ / (std::string(name) + "/manifest.json"),
                                               "-o", *folder_ / (std::string(name) + ".clv")});
       ASSERT_EQ(built.status, 0) << name << ": " << built.err;
@@ -54,6 +59,8 @@ TEST_F(Samples, LoadAndRender) {
   for (const char* name : kSamples) {
     nlohmann::json report = Check(Clock(name));
     ASSERT_TRUE(report["ok"].get<bool>()) << name;
+    // Drawn as the item expects: check finds nothing to warn of either.
+    EXPECT_TRUE(report["notes"].empty()) << name << ": " << report["notes"].dump();
     TempFolder out;
     clvtest::ToolResult rendered = RunClvtool(
         {"render", Clock(name), "--time", "10:10:30", "-o", out / "c.png", "--buffers", out / "raw"});
@@ -172,6 +179,77 @@ TEST(Extract, RoundTripKeepsEveryDetail) {
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(clvtest::ReadBytes(folder / "again.clv"), original);
   ExpectSameRenders(folder / "odd.clv", folder / "again.clv", "odd clock");
+}
+
+// Every sample also comes at twice the size, drawn again rather than enlarged:
+// the same layers, each picture twice as wide and tall, every hand's pivot on the
+// same point of the larger dial, and no edge softer than at the usual size.
+TEST_F(Samples, ComeInBothSizes) {
+  for (size_t i = 0; i < std::size(kSamples); ++i) {
+    nlohmann::json small = nlohmann::json::parse(RunClvtool({"info", Clock(kSamples[i]), "--json"}).out);
+    nlohmann::json large = nlohmann::json::parse(RunClvtool({"info", Clock(kLargeSamples[i]), "--json"}).out);
+    const std::string name = kLargeSamples[i];
+    EXPECT_EQ(large["width"].get<int>(), 2 * small["width"].get<int>()) << name;
+    EXPECT_EQ(large["height"].get<int>(), 2 * small["height"].get<int>()) << name;
+    EXPECT_LE(large["width"].get<int>(), 480) << name;
+    ASSERT_EQ(large["layers"].size(), small["layers"].size()) << name;
+    for (size_t k = 0; k < small["layers"].size(); ++k) {
+      const nlohmann::json& a = small["layers"][k];
+      const nlohmann::json& b = large["layers"][k];
+      EXPECT_EQ(b["kind"], a["kind"]) << name << " layer " << k;
+      EXPECT_EQ(b["record"]["width"].get<int>(), 2 * a["record"]["width"].get<int>()) << name << " layer " << k;
+      EXPECT_EQ(b["record"]["height"].get<int>(), 2 * a["record"]["height"].get<int>()) << name << " layer " << k;
+      // A hand's pivot lands at x + 0.5 on the clock: that point doubles.
+      const double shift = a["kind"].get<int>() == Image ? 0.0 : 0.5;
+      EXPECT_EQ(b["x"].get<double>() + shift, 2 * (a["x"].get<double>() + shift)) << name << " layer " << k;
+      EXPECT_EQ(b["y"].get<double>() + shift, 2 * (a["y"].get<double>() + shift)) << name << " layer " << k;
+      EXPECT_EQ(b["pivotX"].get<double>(), 2 * a["pivotX"].get<double>()) << name << " layer " << k;
+    }
+    // Drawn again, not enlarged: the large clock has edges as crisp as the small
+    // one's, that is as many pixels per edge pixel of the small clock, not four.
+    TempFolder out;
+    ASSERT_EQ(RunClvtool({"render", Clock(kSamples[i]), "-t", "10:10:30", "-o", out / "s.png"}).status, 0);
+    ASSERT_EQ(RunClvtool({"render", Clock(kLargeSamples[i]), "-t", "10:10:30", "-o", out / "l.png"}).status, 0);
+    auto partlyCovered = [](const RgbaImage& picture) {
+      int count = 0;
+      for (size_t p = 3; p < picture.rgba.size(); p += 4) count += picture.rgba[p] > 0 && picture.rgba[p] < 255;
+      return count;
+    };
+    const int smallEdge = partlyCovered(ReadPngFile(out / "s.png", 1000).image);
+    const int largeEdge = partlyCovered(ReadPngFile(out / "l.png", 1000).image);
+    EXPECT_LT(largeEdge, 3 * smallEdge) << name << ": an enlarged picture would have about 4 times the edge pixels";
+  }
+}
+
+// Atelier's cap sits over the batons' feet in the base pass, so the hands meet
+// under it with the second hand hidden too; its grey centre is at the dial's.
+TEST_F(Samples, AtelierShowsItsCapWithoutTheSecondHand) {
+  for (const char* name : {"Atelier", "Atelier-480"}) {
+    TempFolder out;
+    ASSERT_EQ(RunClvtool({"render", Clock(name), "-t", "10:10:00", "--no-seconds", "-o", out / "c.png"}).status, 0);
+    const RgbaImage picture = ReadPngFile(out / "c.png", 1000).image;
+    const uint8_t* centre = picture.At(picture.width / 2, picture.height / 2);
+    EXPECT_NEAR(centre[0], 0x8A, 12) << name;
+    EXPECT_NEAR(centre[1], 0x85, 12) << name;
+  }
+}
+
+// Atelier's paper gradient is vertical and spans only two or three levels of the
+// 16-bit screen's red. Undithered, every row of it is one level, in bands tens of
+// rows tall; dithered, the rows where the gradient passes between two levels mix
+// them, so that the eye sees the level between.
+TEST_F(Samples, AtelierPaperDoesNotBandOnTheSixteenBitScreen) {
+  TempFolder out;
+  ASSERT_EQ(RunClvtool({"render", Clock("Atelier"), "-t", "00:00:00", "--no-seconds", "-o", out / "c.png"}).status, 0);
+  const RgbaImage picture = ReadPngFile(out / "c.png", 1000).image;
+  // Clear paper: right of the hands at 12, left of the 3, inside the ticks.
+  int mixedRows = 0, rows = 0;
+  for (int y = 22; y < 110; ++y, ++rows) {
+    std::set<int> levels;
+    for (int x = 150; x < 166; ++x) levels.insert((picture.At(x, y)[0] * 31 + 127) / 255);  // the screen's 5-bit red
+    mixedRows += levels.size() > 1;
+  }
+  EXPECT_GE(mixedRows, rows / 4) << "of " << rows << " rows";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // cereg: the emulated device's registry from the command line.
 #include <ceemu.h>
+#include <ceemu_registry.h>
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     if (!std::filesystem::is_directory(root, ignored))
       throw cereg::ToolError("the device root " + root + " is not a folder");
+    // A damaged or foreign registry is named with SQLite's reason before any command
+    // reads it as empty or writes into it. A missing one is made by the first write.
+    std::string registryProblem;
+    if (!CeRegistryCheck(false, &registryProblem)) throw cereg::ToolError(registryProblem);
 
     if (*queryCommand) {
       query.key = Given(queryKeyOption, queryKey);

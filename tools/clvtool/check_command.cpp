@@ -9,6 +9,7 @@
 #include "clvtool/load_report.h"
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
+#include "clvtool/layer_warnings.h"
 #include "clvtool/manifest.h"
 #include "common/png_io.h"
 #include "item/item.h"
@@ -80,6 +81,15 @@ Explanation Explain(const LoadOutcome& outcome, const LoadStop& stop) {
   }
 }
 
+// The mistakes build warns of, from a hand as the loader left it.
+std::vector<std::string> LoadedHandWarnings(const ClockLayer& layer, int clockWidth, int clockHeight) {
+  if (layer.image.pixels == NULL) return {};
+  const RgbaImage picture =
+      PictureFromStoredRows(layer.image.pixels, layer.image.width, layer.image.height, layer.kind);
+  const HandPlacement placement{layer.kind, layer.x, layer.y, layer.pivotX, layer.pivotY};
+  return HandWarnings(picture, placement, clockWidth, clockHeight);
+}
+
 // The text the item's error panel shows for this outcome, composed by the item.
 std::string PanelText(const LoadOutcome& outcome) {
   g_item.error.code = outcome.code;
@@ -105,9 +115,11 @@ std::vector<std::string> Notes(const LoadOutcome& outcome) {
       const long left = static_cast<long>(layer.x), top = static_cast<long>(layer.y);
       if (left < 0 || top < 0 || left + layer.image.width > outcome.width || top + layer.image.height > outcome.height)
         notes.push_back(where + "the image does not fit inside the clock and is never drawn");
-    } else if (layer.kind == SecondHand) {
-      if (i == 0) notes.push_back(where + "a second hand at index 0 is never drawn");
-    } else if (layer.kind != HourHand && layer.kind != MinuteHand) {
+    } else if (layer.kind == HourHand || layer.kind == MinuteHand || layer.kind == SecondHand) {
+      if (layer.kind == SecondHand && i == 0) notes.push_back(where + "a second hand at index 0 is never drawn");
+      for (const std::string& warning : LoadedHandWarnings(layer, outcome.width, outcome.height))
+        notes.push_back(where + warning);
+    } else {
       notes.push_back(where + "kind " + std::to_string(layer.kind) + " is never drawn");
     }
   }

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "clockfile/clock_format.h"
+#include "clvtool/layer_picture.h"
+#include "clvtool/layer_warnings.h"
 #include "clvtool/tool_output.h"
 #include "common/png_io.h"
 
@@ -55,6 +57,10 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
   ManifestLayer layer;
   std::string png = "no png";
   if (entry.is_object() && entry.contains("png") && entry["png"].is_string()) png = entry["png"].get<std::string>();
+  if (entry.is_object() && !entry.contains("png") && entry.contains("svg") && entry["svg"].is_string()) {
+    png = entry["svg"].get<std::string>();
+    if (entry.contains("id") && entry["id"].is_string()) png += "#" + entry["id"].get<std::string>();
+  }
   const std::string where = LayerLabel(index, png) + ": ";
   auto fail = [&](const std::string& message) { diagnostics->errors.push_back(where + message); };
 
@@ -62,16 +68,44 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
     fail("must be an object such as {\"kind\": \"image\", \"png\": \"dial.png\"}");
     return;
   }
-  WarnUnknownKeys(entry, {"kind", "png", "x", "y", "pivotX", "pivotY", "flags", "comment"}, where, diagnostics);
+  WarnUnknownKeys(entry, {"kind", "png", "svg", "id", "width", "height", "x", "y", "pivotX", "pivotY", "flags", "comment"},
+                  where, diagnostics);
 
   bool ok = true;
-  if (!entry.contains("png") || !entry["png"].is_string() || entry["png"].get<std::string>().empty()) {
-    fail("needs \"png\": the path of its picture, relative to the manifest");
+  const bool svg = !entry.contains("png") && entry.contains("svg");
+  const char* source = svg ? "svg" : "png";
+  if (entry.contains("png") && entry.contains("svg")) {
+    fail("names both \"png\" and \"svg\"; a layer has one picture");
+    ok = false;
+  } else if (!entry.contains(source) || !entry[source].is_string() || entry[source].get<std::string>().empty()) {
+    fail("needs \"png\": the path of its picture, relative to the manifest (or \"svg\" for an SVG picture)");
     ok = false;
   } else {
-    layer.png = entry["png"].get<std::string>();
-    std::filesystem::path path(layer.png);
+    std::filesystem::path path(entry[source].get<std::string>());
+    layer.png = png;
+    layer.svg = svg;
     layer.pngPath = path.is_absolute() ? path.string() : (std::filesystem::path(folder) / path).string();
+  }
+  if (svg && entry.contains("id")) {
+    if (!entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
+      fail("\"id\" must name an element of the SVG picture");
+      ok = false;
+    } else {
+      layer.svgId = entry["id"].get<std::string>();
+    }
+  }
+  for (const char* name : {"width", "height"}) {
+    if (!entry.contains(name)) continue;
+    long long side = 0;
+    if (!svg) {
+      fail(std::string("\"") + name + "\" is the size an SVG picture is drawn at; a PNG has its own");
+      ok = false;
+    } else if (!ReadInteger(entry[name], 1, kMaxImageSide, &side)) {
+      fail(std::string("\"") + name + "\" must be a whole number of pixels from 1 to " + std::to_string(kMaxImageSide));
+      ok = false;
+    } else {
+      (name[0] == 'w' ? layer.pictureWidth : layer.pictureHeight) = static_cast<int>(side);
+    }
   }
 
   if (!entry.contains("kind")) {
@@ -166,7 +200,14 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
     diagnostics->errors.push_back("must be a JSON object with \"width\", \"height\" and \"layers\"");
     return false;
   }
-  WarnUnknownKeys(root, {"width", "height", "layers", "comment"}, "", diagnostics);
+  WarnUnknownKeys(root, {"width", "height", "screenWidth", "layers", "comment"}, "", diagnostics);
+  if (root.contains("screenWidth")) {
+    long long screen = 0;
+    if (!ReadInteger(root["screenWidth"], 1, 32767, &screen))
+      diagnostics->errors.push_back("\"screenWidth\" must be a whole number of pixels from 1 to 32767");
+    else
+      manifest->screenWidth = static_cast<int>(screen);
+  }
 
   const size_t errorsBefore = diagnostics->errors.size();
   for (const char* name : {"width", "height"}) {
@@ -200,26 +241,51 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
 bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockSpec* clock,
                    Diagnostics* diagnostics) {
   const size_t errorsBefore = diagnostics->errors.size();
-  clock->width = static_cast<int16_t>(manifest.width);
-  clock->height = static_cast<int16_t>(manifest.height);
+  const int scale = options.scale;
   clock->layers.clear();
+  // Whole numbers times a small whole scale stay exact in a float.
+  const int clockWidth = manifest.width * scale, clockHeight = manifest.height * scale;
+  if (clockWidth > kMaxImageSide || clockHeight > kMaxImageSide) {
+    diagnostics->errors.push_back("the clock would be " + std::to_string(clockWidth) + " x " +
+                                  std::to_string(clockHeight) + " pixels at scale " + std::to_string(scale) +
+                                  "; the item's layer buffers are at most " + std::to_string(kMaxImageSide) +
+                                  " pixels a side");
+    return false;
+  }
+  clock->width = static_cast<int16_t>(clockWidth);
+  clock->height = static_cast<int16_t>(clockHeight);
 
-  if (manifest.width > kTodayWindowWidth)
-    diagnostics->warnings.push_back("the clock is " + std::to_string(manifest.width) +
-                                    " pixels wide; the Today screen's item window is " +
-                                    std::to_string(kTodayWindowWidth) + " pixels wide on the usual screen");
+  // The item window is as wide as the screen; the 480-wide screen's is twice the
+  // usual one, and so on.
+  const int window = (manifest.screenWidth > 0 ? manifest.screenWidth : kTodayWindowWidth) * scale;
+  if (clockWidth > window)
+    diagnostics->warnings.push_back("the clock is " + std::to_string(clockWidth) +
+                                    " pixels wide; the Today screen's item window is " + std::to_string(window) +
+                                    " pixels wide on " +
+                                    (window == kTodayWindowWidth ? "the usual screen" : "the screen it is made for"));
 
   Progress progress("reading layer", static_cast<int>(manifest.layers.size()), options.quiet);
   for (size_t i = 0; i < manifest.layers.size(); ++i) {
-    const ManifestLayer& layer = manifest.layers[i];
+    ManifestLayer layer = manifest.layers[i];
+    // A placed image's corner scales as it is. A hand's pivot lands on the centre
+    // of clock pixel (x, y), the point x + 0.5: scaled, that point is
+    // scale * (x + 0.5), so x becomes scale * x + (scale - 1) / 2.
+    const double handShift = IsHand(layer.kind) ? (scale - 1) / 2.0 : 0.0;
+    layer.x = layer.x * scale + handShift;
+    layer.y = layer.y * scale + handShift;
+    layer.pivotX *= scale;
+    layer.pivotY *= scale;
     const std::string where = LayerLabel(i, layer.png) + ": ";
     progress.Step(static_cast<int>(i + 1), layer.png);
 
-    PngReadResult png = ReadPngFile(layer.pngPath, kMaxImageSide);
+    PngReadResult png = ReadLayerPicture(layer, scale);
     if (!png.ok) {
       diagnostics->errors.push_back(where + "the picture " + png.error);
       continue;
     }
+    if (scale > 1 && !layer.svg)
+      diagnostics->warnings.push_back(where + "the PNG is enlarged " + std::to_string(scale) +
+                                      " times and loses its sharpness; draw the layer as SVG for a larger clock");
     const int w = png.image.width, h = png.image.height;
     bool anyVisible = false;
     for (size_t p = 3; p < png.image.rgba.size() && !anyVisible; p += 4) anyVisible = png.image.rgba[p] != 0;
@@ -229,7 +295,7 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
       // The composer truncates the position toward zero and draws only an image
       // that fits wholly inside the clock.
       double left = std::trunc(layer.x), top = std::trunc(layer.y);
-      if (left < 0 || top < 0 || left + w > manifest.width || top + h > manifest.height)
+      if (left < 0 || top < 0 || left + w > clockWidth || top + h > clockHeight)
         diagnostics->warnings.push_back(where + "the " + std::to_string(w) + " x " + std::to_string(h) +
                                         " image at (" + Number(left) + ", " + Number(top) +
                                         ") does not fit inside the clock and is never drawn");
@@ -239,8 +305,8 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
       // Every clock pixel is mapped into the hand image's coordinates in millionths
       // of a pixel; the farthest corner of the clock must stay inside 32 bits.
       double reach = 0;
-      for (double cx : {0.0, static_cast<double>(manifest.width)})
-        for (double cy : {0.0, static_cast<double>(manifest.height)})
+      for (double cx : {0.0, static_cast<double>(clockWidth)})
+        for (double cy : {0.0, static_cast<double>(clockHeight)})
           reach = std::max(reach, std::hypot(cx - layer.x, cy - layer.y));
       reach += std::max(std::fabs(layer.pivotX), std::fabs(layer.pivotY)) + 1;
       if (!inRange || reach >= kBlitReach) {
@@ -251,10 +317,9 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
       }
       if (layer.kind == SecondHand && i == 0)
         diagnostics->warnings.push_back(where + "a second hand at index 0 is never drawn; put a layer below it");
-      if (layer.pivotX < -w || layer.pivotX > 2.0 * w || layer.pivotY < -h || layer.pivotY > 2.0 * h)
-        diagnostics->warnings.push_back(where + "the pivot (" + Number(layer.pivotX) + ", " + Number(layer.pivotY) +
-                                        ") lies far outside the " + std::to_string(w) + " x " +
-                                        std::to_string(h) + " picture");
+      const HandPlacement placement{layer.kind, layer.x, layer.y, layer.pivotX, layer.pivotY};
+      for (const std::string& warning : HandWarnings(png.image, placement, clockWidth, clockHeight))
+        diagnostics->warnings.push_back(where + warning);
     } else {
       diagnostics->warnings.push_back(where + "kind " + std::to_string(layer.kind) +
                                       " is stored but never drawn by the item");

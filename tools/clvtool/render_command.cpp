@@ -3,6 +3,7 @@
 
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
+#include "clvtool/pivot_marks.h"
 #include "common/png_io.h"
 
 int RunRender(const RenderCommand& command) {
@@ -28,7 +29,9 @@ int RunRender(const RenderCommand& command) {
   }
   RenderedFrame frame = session.Render(time);
 
-  error = WritePngFile(command.output, Zoomed(frame.picture, command.zoom));
+  RgbaImage picture = Zoomed(frame.picture, command.zoom);
+  if (command.pivots) DrawPivotMarks(&picture, MarksOfLoadedClock(), 0, 0, command.zoom);
+  error = WritePngFile(command.output, picture);
   if (!error.empty()) {
     ReportError(command.output, "cannot be written: " + error);
     return kExitCannotWrite;

@@ -7,6 +7,7 @@
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
 #include "clvtool/label_font.h"
+#include "clvtool/pivot_marks.h"
 #include "common/png_io.h"
 
 namespace {
@@ -104,6 +105,7 @@ int RunSheet(const SheetCommand& command) {
   PaintChecker(&sheet);
   font.Draw(&sheet, kPadding, kPadding + font.Ascent() - 4, title, 40, 40, 40);
 
+  const PivotMarks marks = MarksOfLoadedClock();
   Progress progress("rendering", static_cast<int>(times.size()), command.quiet);
   for (size_t i = 0; i < times.size(); ++i) {
     progress.Step(static_cast<int>(i + 1), FormatTimeOfDay(times[i]));
@@ -112,6 +114,7 @@ int RunSheet(const SheetCommand& command) {
     const int left = kPadding + column * (cellWidth + kPadding);
     const int top = titleHeight + kPadding + row * (cellHeight + kPadding);
     Place(&sheet, frame.picture, left + (cellWidth - frame.width) / 2, top);
+    if (command.pivots) DrawPivotMarks(&sheet, marks, left + (cellWidth - frame.width) / 2, top, 1);
     const std::string label = FormatTimeOfDay(times[i]);
     font.Draw(&sheet, left + (cellWidth - font.TextWidth(label)) / 2, top + outcome.height + 2 + font.Ascent(), label,
               30, 30, 30);

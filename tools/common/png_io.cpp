@@ -124,7 +124,8 @@ bool EncodeWithLibpng(WriteContext* context) {
   }
   const RgbaImage& image = *context->image;
   png_set_write_fn(png, context, WriteToMemory, FlushNothing);
-  png_set_compression_level(png, 9);
+  // zlib's default level: within a few per cent of 9's size at a fraction of its time.
+  png_set_compression_level(png, 6);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

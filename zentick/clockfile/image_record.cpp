@@ -156,19 +156,18 @@ void ReadImageRecordNoting(HANDLE file, ClockLayer* layer, RecordNote* note) {
   }
   DWORD recordSize = kImageHeaderSize + compressedSize;
 
-  BYTE* record = static_cast<BYTE*>(malloc(recordSize));
+  BYTE* record = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, recordSize));
   // A record that cannot be held in memory cannot be read: nothing is read into
-  // the missing buffer. malloc sets no error of the platform's, so it is set here.
+  // the missing buffer. LocalAlloc has set the error.
   if (record == nullptr) {
     note->fault = RecordAllocationFailed;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     throw ReadFailure{RecordTruncated};
   }
 
   delivered = 0;
   ReadFile(file, record, recordSize, &delivered, nullptr);
   if (delivered < recordSize) {
-    free(record);
+    LocalFree(record);
     throw ReadFailure{RecordTruncated};
   }
 
@@ -182,7 +181,7 @@ void ReadImageRecordNoting(HANDLE file, ClockLayer* layer, RecordNote* note) {
   // Whatever the reason, a refused record is RecordInvalid to the item.
   const RecordSetting setting = {g_item.clockWidth, g_item.clockHeight, layer};
   note->fault = CheckImageRecord(record, recordSize, setting, layer, &note->produced);
-  free(record);
+  LocalFree(record);
   if (note->fault != RecordSound) throw ReadFailure{RecordInvalid};
 }
 

@@ -91,8 +91,11 @@ void CreateLayerBuffer(DibSurface* buffer) {
   CreateSurface(g_item.clockWidth, g_item.clockHeight, 32, buffer);
 }
 
-// A buffer without pixel memory cannot be drawn into, whatever its handle says.
-bool HasBitmap(const DibSurface& buffer) { return buffer.bitmap != nullptr && buffer.pixels != nullptr; }
+// A buffer without pixel memory cannot be drawn into, whatever its handle says;
+// one without its device context cannot be blended onto the screen.
+bool HasBitmap(const DibSurface& buffer) {
+  return buffer.bitmap != nullptr && buffer.pixels != nullptr && buffer.dc != nullptr;
+}
 
 }  // namespace
 
@@ -114,7 +117,7 @@ void LoadClockFileNoting(LoadNotes* given) {
   // not cut to some other file's name; they end the load below as an open that
   // failed, with the platform's error for a name that is too long.
   HRESULT formatted =
-      StringCchPrintfW(path, MAX_PATH, u"%s%s.clv", g_item.moduleFolder, g_item.settings.ClockFileName);
+      StringCchPrintfW(path, MAX_PATH, TEXT("%s%s.clv"), g_item.moduleFolder, g_item.settings.ClockFileName);
 
   memset(&g_item.baseBuffer, 0, sizeof(g_item.baseBuffer));
   memset(g_item.layers, 0, sizeof(g_item.layers));

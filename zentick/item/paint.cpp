@@ -1,15 +1,15 @@
 // Putting the clock on the screen over the Today screen's watermark, the error
 // panel, and the host's two cache messages.
+#include <windows.h>
 #include <strsafe.h>
 #include <todaycmn.h>
-#include <windows.h>
 
 #include "item/item.h"
 #include "item/item_entry.h"
 
 namespace {
 
-constexpr const WCHAR* kErrorBanner = u"Velmora_HS_PPC v.1.06b\nerror: %08X(%d)\n>> \"%s\"";
+constexpr const WCHAR* kErrorBanner = TEXT("Velmora_HS_PPC v.1.06b\nerror: %08X(%d)\n>> \"%s\"");
 // FormatMessageW is given one less, as the panel has always done.
 constexpr DWORD kMessageChars = 99;
 
@@ -48,13 +48,13 @@ void ComposePanelText(WCHAR* text, const WCHAR* message) {
   WCHAR shortened[kPanelTextChars];
   StringCchCopyW(shortened, kPanelTextChars, message);
   WCHAR probe[kPanelTextChars];
-  StringCchPrintfW(probe, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, u"");
+  StringCchPrintfW(probe, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, TEXT(""));
   size_t room = kPanelTextChars - 1 - wcslen(probe);
   if (wcslen(shortened) > room) {
     if (room == 0) {
       shortened[0] = 0;
     } else {
-      shortened[room - 1] = u'\u2026';
+      shortened[room - 1] = TEXT('\u2026');
       shortened[room] = 0;
     }
   }

@@ -4,12 +4,12 @@
 #include <windows.h>
 
 // The item's name in the host's list of Today items; its settings key is named so.
-#define ZENTICK_ITEM_NAME u"Orvane Velmora Clock"
+#define ZENTICK_ITEM_NAME TEXT("Orvane Velmora Clock")
 inline constexpr const WCHAR* kItemName = ZENTICK_ITEM_NAME;
-inline constexpr const WCHAR* kSettingsKeyPath = u"Software\\Microsoft\\Today\\Items\\" ZENTICK_ITEM_NAME;
-inline constexpr const WCHAR* kClockFileNameValue = u"ClockFileName";
-inline constexpr const WCHAR* kClockXPositionValue = u"ClockXPosition";
-inline constexpr const WCHAR* kShowSecondHandValue = u"ShowSecondHand";
+inline constexpr const WCHAR* kSettingsKeyPath = TEXT("Software\\Microsoft\\Today\\Items\\") ZENTICK_ITEM_NAME;
+inline constexpr const WCHAR* kClockFileNameValue = TEXT("ClockFileName");
+inline constexpr const WCHAR* kClockXPositionValue = TEXT("ClockXPosition");
+inline constexpr const WCHAR* kShowSecondHandValue = TEXT("ShowSecondHand");
 
 struct Settings {
   // The clock file's name without folder and extension; always zero-terminated.
