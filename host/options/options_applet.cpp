@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "today/device_setup.h"
 #include "today/snapshot.h"
 #include "today/today_items.h"
+
+std::string DefaultOptionsItem() { return CeUtf16ToUtf8(kClockItemName); }
 
 namespace {
 
