@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "today/live_window.h"
 #include "today/snapshot.h"
 #include "today/today_items.h"
 
@@ -169,7 +170,7 @@ bool StartLive(HWND dialog, int scale, std::string* error) {
     return false;
   }
   CeScreenImage screen = CeCaptureScreen();
-  live.scale = scale;
+  live.scale = scale > 0 ? scale : WindowScaleForScreen(screen.width, screen.height);
   live.window = SDL_CreateWindow("Options - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
   if (live.window) live.renderer = SDL_CreateRenderer(live.window, -1, 0);
@@ -219,6 +220,7 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
 
   nlohmann::json report;
   std::string scriptError;
+  bool endedByApplet = false;
   CeClearMessageBoxLog();
   CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
   CeSetDialogAutomation([&](HWND dialog) {
@@ -226,6 +228,8 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
     if (!request.snapshotPath.empty()) {
       std::string problem = WriteScreenSnapshot(request.snapshotPath);
       if (!problem.empty()) scriptError = problem;
+      else if (request.json) report["snapshot"] = request.snapshotPath;
+      else std::printf("snapshot: %s\n", request.snapshotPath.c_str());
     }
     if (request.show) {
       if (request.json) report["controls"] = DescribeControls(dialog);
@@ -243,6 +247,7 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
     if (request.live && scriptError.empty() && StartLive(dialog, request.scale, &scriptError)) return;
     // A script that stops early, or never says Done or Cancel, ends the dialog as
     // Cancel does: nothing is stored.
+    endedByApplet = true;
     EndDialog(dialog, kOptionsCancelResult);
   });
 
@@ -275,5 +280,6 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
   }
   outcome.error = scriptError;
   outcome.ok = scriptError.empty();
+  outcome.cancelled = outcome.result == kOptionsCancelResult && !endedByApplet;
   return outcome;
 }

@@ -17,7 +17,7 @@ struct OptionsRequest {
   bool show = false;         // describe the controls after initialisation
   bool json = false;
   bool live = false;  // an SDL window with the stylus and keyboard
-  int scale = 2;
+  int scale = 0;  // 0: the largest at which the window fits the display
   std::vector<OptionsAction> actions;
 };
 
@@ -25,6 +25,9 @@ struct OptionsOutcome {
   bool ok = false;
   std::string error;   // why the applet or its script stopped
   long long result = 0;  // the dialog's result: 1 after Done, 1008 after Cancel
+  // Cancel was pressed (by --cancel or in the window), rather than the applet ending
+  // a script that said neither Done nor Cancel.
+  bool cancelled = false;
 };
 
 // The dialog result of the Cancel button.

@@ -1,10 +1,12 @@
 #include "today/options_launcher.h"
 
 #include <ceemu.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <vector>
@@ -65,4 +67,23 @@ OptionsLauncher::Ended OptionsLauncher::Poll() {
     default:
       return Ended::Failed;
   }
+}
+
+void OptionsLauncher::Stop() {
+  if (!running()) return;
+  // SIGTERM closes the applet's window as the user would (nothing is stored); one
+  // that has not gone within two seconds is killed.
+  kill(child_, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited < 200; ++waited) {
+    if (waitpid(child_, &status, WNOHANG) != 0) {
+      child_ = -1;
+      return;
+    }
+    usleep(10000);
+  }
+  kill(child_, SIGKILL);
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
 }

@@ -3,6 +3,8 @@
 #include <ceemu.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "common/png_io.h"
 #include "today/wallpaper.h"
@@ -58,7 +60,14 @@ bool TodayScreen::Create(const std::string& wallpaperPath, std::string* error) {
     wallpaperPicture_ = std::move(read.image);
   } else {
     std::string devicePath = CeHostPath(kDeviceWallpaper);
-    PngReadResult read = devicePath.empty() ? PngReadResult{} : ReadPngFile(devicePath, 8192);
+    std::error_code missing;
+    bool present = !devicePath.empty() && std::filesystem::exists(devicePath, missing);
+    PngReadResult read = present ? ReadPngFile(devicePath, 8192) : PngReadResult{};
+    // A device without a wallpaper shows the drawn one; a damaged one is said, and
+    // the drawn one shows instead.
+    if (present && !read.ok)
+      std::fprintf(stderr, "todayhost: %s: %s; the default wallpaper shows instead\n", devicePath.c_str(),
+                   read.error.c_str());
     wallpaperPicture_ = read.ok ? std::move(read.image) : DrawDefaultWallpaper(480, 640);
   }
 

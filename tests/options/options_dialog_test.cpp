@@ -242,6 +242,51 @@ TEST_F(OptionsDialogTest, AMarginThatIsNoNumberReportsAndLeavesThePositionStored
   }
 }
 
+// Every position the dialog can open with is stored back unchanged by Done: the
+// margin the dialog shows is refused only where its position would not fit.
+TEST_F(OptionsDialogTest, DoneStoresBackEveryPositionTheDialogShows) {
+  const LONG positions[] = {0, 1, -1, 2, -2, 12, -30, 2147483646, 2147483647, -2147483647, -2147483647 - 1};
+  for (LONG position : positions) {
+    SCOPED_TRACE(testing::Message() << "position " << position);
+    Store(u"Meridian", position, 1);
+    CeClearMessageBoxLog();
+    INT_PTR result = Show([&](HWND dialog) { Done(dialog); });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(MessageBoxTexts().empty());
+    EXPECT_EQ(Stored()[kClockXPositionValue], Dword(position));
+  }
+}
+
+// The largest margin of each side, typed: the right side reaches one further.
+TEST_F(OptionsDialogTest, EachSideTakesMarginsUpToTheLargestItsPositionHolds) {
+  struct Case {
+    int side;
+    const char16_t* margin;
+    bool saved;
+    LONG position;
+  } cases[] = {
+      {IDC_ALIGN_LEFT, u"2147483647", true, 2147483647},
+      {IDC_ALIGN_LEFT, u"2147483648", false, -5},
+      {IDC_ALIGN_RIGHT, u"2147483647", true, -2147483647},
+      {IDC_ALIGN_RIGHT, u"2147483648", true, -2147483647 - 1},
+      {IDC_ALIGN_RIGHT, u"2147483649", false, -5},
+      {IDC_ALIGN_RIGHT, u"4294967295", false, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.side == IDC_ALIGN_LEFT ? "left " : "right ") << CeUtf16ToUtf8(c.margin));
+    Store(u"Meridian", -5, 0);
+    CeClearMessageBoxLog();
+    Show([&](HWND dialog) {
+      ASSERT_TRUE(CeClickControl(dialog, c.side));
+      ASSERT_TRUE(Ticked(dialog, IDC_MARGIN));
+      Type(dialog, c.margin);
+      Done(dialog);
+    });
+    EXPECT_EQ(MessageBoxTexts().empty(), c.saved);
+    EXPECT_EQ(Stored()[kClockXPositionValue], Dword(c.position));
+  }
+}
+
 TEST_F(OptionsDialogTest, CancelStoresNothing) {
   Store(u"Meridian", 4, 1);
   auto before = Stored();

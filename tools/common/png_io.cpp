@@ -205,23 +205,27 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
 }
 
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // Only the cause: the caller names the file and what it was doing.
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) return "is a folder, not a file";
   std::string temporary = path + ".partial";
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return std::strerror(errno);
+    if (!out) return errno != 0 ? std::strerror(errno) : "cannot be opened";
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
-      return "cannot be written (disk full?)";
+      return "the write failed (disk full?)";
     }
   }
-  std::error_code code;
   std::filesystem::rename(temporary, path, code);
   if (code) {
+    std::string cause = code.message();
     std::filesystem::remove(temporary, code);
-    return "cannot be written: " + code.message();
+    return cause;
   }
   return {};
 }
