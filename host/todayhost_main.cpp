@@ -37,6 +37,7 @@ struct HostOptions {
   int scale = 0;  // 0: the largest that fits the display
   unsigned closeAfter = 0;
   std::string windowCapture;
+  std::string press;
   std::optional<SYSTEMTIME> fixed, startAt;  // --time and --start, parsed
 };
 
@@ -109,6 +110,8 @@ int ParseHostOptions(int argc, char** argv, HostOptions* options) {
       ->group("Checks");
   app.add_option("--window-capture", options->windowCapture,
                  "With --close-after: write what the window showed at the end to a PNG")
+      ->group("Checks");
+  app.add_option("--press", options->press, "With --window: press these keys as the window opens (e.g. s)")
       ->group("Checks");
   app.add_flag("--json", options->json, "Print each item's name, window rectangle and height");
   app.add_flag("--reset-device", options->resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
@@ -269,6 +272,7 @@ int RunLive(const HostOptions& options) {
   window.scale = options.scale;
   window.closeAfterMs = options.closeAfter;
   window.capturePath = options.windowCapture;
+  window.pressAtStart = options.press;
   std::string problem = RunLiveWindow(window, keys);
   launcher.Stop();
   if (!problem.empty()) return Fail(problem);

@@ -142,12 +142,32 @@ constexpr UINT_PTR kLiveTimer = 0x5D1;
 void CALLBACK OnLiveFrame(HWND dialog, UINT, UINT_PTR, DWORD) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT) EndDialog(dialog, kOptionsCancelResult);
+    if (event.type == SDL_QUIT) {
+      // A closed window (or SIGTERM from the Today screen) is Cancel, and ends a
+      // message box that is open too: WM_QUIT ends every modal loop.
+      EndDialog(dialog, kOptionsCancelResult);
+      PostQuitMessage(0);
+    }
     if (event.type == SDL_MOUSEBUTTONDOWN) CeStylusDown(event.button.x / live.scale, event.button.y / live.scale);
     if (event.type == SDL_MOUSEBUTTONUP) CeStylusUp(event.button.x / live.scale, event.button.y / live.scale);
     if (event.type == SDL_TEXTINPUT)
       for (char16_t c : CeUtf8ToUtf16(event.text.text)) CeKeyPress(0, c);
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) CeKeyPress(0x08, u'\b');
+    if (event.type == SDL_KEYDOWN) {
+      switch (event.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+          CeKeyPress(VK_BACK, u'\b');
+          break;
+        case SDLK_TAB:
+          CeKeyPress(VK_TAB, u'\t');
+          break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          CeKeyPress(VK_RETURN, u'\r');
+          break;
+        default:
+          break;
+      }
+    }
   }
   CeScreenImage screen = CeCaptureScreen();
   SDL_UpdateTexture(live.texture, nullptr, screen.pixels.data(), screen.width * 2);
@@ -165,7 +185,7 @@ void StopLive() {
 }
 
 bool StartLive(HWND dialog, int scale, std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (InitDisplayVideo() != 0) {
     *error = std::string("cannot open a display: ") + SDL_GetError();
     return false;
   }
@@ -244,6 +264,8 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
       ended = performed && (action.kind == OptionsAction::Kind::Done || action.kind == OptionsAction::Kind::Cancel);
     }
     if (ended) return;
+    // Live, message boxes show and wait for the user, as on the device.
+    if (request.live && scriptError.empty()) CeSetMessageBoxAutomation({});
     if (request.live && scriptError.empty() && StartLive(dialog, request.scale, &scriptError)) return;
     // A script that stops early, or never says Done or Cancel, ends the dialog as
     // Cancel does: nothing is stored.

@@ -21,11 +21,21 @@ bool IsInvisibleVideoDriver(const char* driver) {
 
 }  // namespace
 
+int InitDisplayVideo() {
+  // The display the environment names, rather than SDL's probing of the others
+  // (which prints its own complaints about the ones that are not there); a
+  // SDL_VIDEODRIVER of the user's still wins.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool onlyX11 = wayland == nullptr || *wayland == 0;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onlyX11 ? "x11" : "wayland,x11", SDL_HINT_DEFAULT);
+  return SDL_Init(SDL_INIT_VIDEO);
+}
+
 bool DisplayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) return false;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (InitDisplayVideo() != 0) return false;
   bool visible = !IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver());
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return visible;
@@ -100,7 +110,7 @@ std::string CaptureWindow(SdlSession& session, int scale, const std::string& pat
 
 std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys& keys) {
   Uint32 opened = SDL_GetTicks();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a display: ") + SDL_GetError();
+  if (InitDisplayVideo() != 0) return std::string("cannot open a display: ") + SDL_GetError();
   SdlSession session;
   if (IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver())) return kNoDisplay;
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -110,6 +120,12 @@ std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys
   if (session.window == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
   session.renderer = SDL_CreateRenderer(session.window, -1, 0);
   if (session.renderer == nullptr) return std::string("cannot draw into the window: ") + SDL_GetError();
+  for (char key : options.pressAtStart) {
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.sym = static_cast<SDL_Keycode>(key);
+    SDL_PushEvent(&press);
+  }
 
   for (;;) {
     SDL_Event event;

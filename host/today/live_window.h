@@ -19,7 +19,13 @@ struct LiveWindowOptions {
   // open), and then write what the window shows, one pixel per device pixel, to a PNG.
   unsigned closeAfterMs = 0;
   std::string capturePath;
+  // For checks: keys pressed as the window opens, one character each ("s": options).
+  std::string pressAtStart;
 };
+
+// SDL_Init of the video for the display the environment names (DISPLAY or
+// WAYLAND_DISPLAY); SDL_Init's result.
+int InitDisplayVideo();
 
 // True when a display can be opened that someone can see: SDL's offscreen and
 // dummy drivers do not count.

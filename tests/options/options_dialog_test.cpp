@@ -287,6 +287,87 @@ TEST_F(OptionsDialogTest, EachSideTakesMarginsUpToTheLargestItsPositionHolds) {
   }
 }
 
+// Tab moves the focus through the controls that take it, in the template's order,
+// into a radio group at its ticked button; keys typed ahead go to the focus as it is
+// when they are read, and Enter is Done.
+TEST_F(OptionsDialogTest, TabMovesTheFocusAndKeysTypedAheadFollowIt) {
+  Store(u"Meridian", -5, 0);
+  std::vector<int> focusOrder;
+  INT_PTR result = Show([&](HWND dialog) {
+    focusOrder.push_back(GetDlgCtrlID(GetFocus()));
+    for (int i = 0; i < 6; ++i) {
+      CeKeyPress(VK_TAB, u'\t');
+      CePumpMessages();
+      focusOrder.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    // From the list, five Tabs reach the margin field, selecting its text; all typed
+    // before any is read.
+    for (int i = 0; i < 5; ++i) CeKeyPress(VK_TAB, u'\t');
+    CeKeyPress(0, u'4');
+    CeKeyPress(0, u'2');
+    CeKeyPress(VK_RETURN, u'\r');
+    ended_ = true;  // the keys end it, once the loop reads them
+  });
+  EXPECT_EQ(focusOrder, (std::vector<int>{IDC_CLOCK_FILE, IDC_ALIGN_RIGHT, IDC_CANCEL_BUTTON, IDC_SHOW_SECOND_HAND,
+                                          IDC_MARGIN, IDC_MARGIN_VALUE, IDC_CLOCK_FILE}));
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(MessageBoxTexts().empty());
+  EXPECT_EQ(Stored()[kClockXPositionValue], Dword(-42));
+}
+
+// Without a script for message boxes the failed save shows the box over the dialog,
+// which stays up until the box is dismissed: by the stylus on OK, or by Enter.
+TEST_F(OptionsDialogTest, AFailedSaveShowsItsBoxOverTheDialogUntilItIsDismissed) {
+  for (bool byStylus : {true, false}) {
+    SCOPED_TRACE(byStylus ? "stylus" : "Enter");
+    Store(u"Meridian", -5, 0);
+    CeSetMessageBoxAutomation({});
+    CeClearMessageBoxLog();
+    static bool dialogShownUnderBox;
+    static std::u16string boxText;
+    static bool tapped;
+    dialogShownUnderBox = false;
+    boxText.clear();
+    tapped = false;
+    static HWND theDialog;
+    INT_PTR result = Show([&](HWND dialog) {
+      theDialog = dialog;
+      ASSERT_TRUE(Ticked(dialog, IDC_MARGIN));
+      Type(dialog, u"");
+      // The timer runs in the box's modal loop: it looks at the screen and answers.
+      SetTimer(dialog, 77, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = GetForegroundWindow();
+        if (box == theDialog || tapped) return;
+        dialogShownUnderBox = IsWindowVisible(theDialog) != FALSE && IsWindow(theDialog);
+        for (const CeControlInfo& control : CeDescribeDialog(box))
+          if (control.className == u"STATIC" && !control.text.empty()) boxText = control.text;
+        RECT ok;
+        GetWindowRect(GetDlgItem(box, IDOK), &ok);
+        CeStylusDown((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        CeStylusUp((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        tapped = true;
+      });
+      if (!byStylus) {
+        KillTimer(dialog, 77);
+        CeKeyPress(VK_RETURN, u'\r');  // Done
+        CeKeyPress(VK_RETURN, u'\r');  // typed ahead: OK of the box that Done opens
+      } else {
+        CeKeyPress(VK_RETURN, u'\r');
+      }
+      ended_ = true;
+    });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(CeMessageBoxLog().size(), 1u);
+    EXPECT_EQ(CeMessageBoxLog()[0].text, u"Error saving settings!");
+    EXPECT_EQ(CeMessageBoxLog()[0].result, IDOK);
+    if (byStylus) {
+      EXPECT_TRUE(tapped);
+      EXPECT_TRUE(dialogShownUnderBox);
+      EXPECT_EQ(boxText, u"Error saving settings!");
+    }
+  }
+}
+
 TEST_F(OptionsDialogTest, CancelStoresNothing) {
   Store(u"Meridian", 4, 1);
   auto before = Stored();

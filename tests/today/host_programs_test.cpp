@@ -166,6 +166,11 @@ TEST_F(HostProgramsTest, EachFailureEndsWithItsMessageAndStatus) {
        "cereg: the device root " + missingRoot.string() + " is not a folder"},
       {Program("clvtool") + " render " + clock + " -o '" + folder.string() + "'", 1,
        "clvtool: " + folder.string() + ": cannot be written: is a folder, not a file"},
+      {"env DISPLAY=:4321 " + Host("--window --close-after 500"), 2, "todayhost: no display to open a window on"},
+      {"env DISPLAY=:4321 " + Options("--window"), 2, "todayoptions: no display to open a window on"},
+      {"env -u DISPLAY " + Host("--window"), 2, "todayhost: no display to open a window on"},
+      {"SDL_VIDEODRIVER=offscreen xvfb-run -a " + Host("--window --close-after 500"), 2,
+       "todayhost: no display to open a window on"},
       {Host("--bogus"), 2, "todayhost: "},
       {Host("--time 25:00:00 --snapshot x.png"), 2, "todayhost: --time wants HH:MM:SS"},
       {Host("--after 2"), 2, "todayhost: --after goes with --snapshot"},
@@ -216,6 +221,19 @@ TEST_F(HostProgramsTest, SeedingMakesTheDeviceRootThatReadingRefuses) {
   EXPECT_EQ(seeded.status, 0) << seeded.output;
   EXPECT_TRUE(fs::exists(fresh / "Windows" / "wallpaper.png"));
   EXPECT_EQ(Shell(host + " --snapshot " + snapshot).status, 0);
+}
+
+// The applet the Today screen started for an item's options ends with it.
+TEST_F(HostProgramsTest, TheHostEndsTheAppletItStartedWhenItQuits) {
+  ASSERT_EQ(Shell("command -v xvfb-run").status, 0) << "xvfb-run is needed for the live window (package xvfb)";
+  std::string applet = "pgrep -f \"[t]odayoptions --device-root " + root_.string() + " \"";
+  // All inside one virtual display, so that the display's end cannot end the applet.
+  std::string script = Host("--window --press s --close-after 4000") + " & seen=no; for i in $(seq 60); do if " +
+                       applet + " >/dev/null; then seen=yes; break; fi; sleep 0.05; done; wait; echo applet seen: " +
+                       "$seen; " + applet + " >/dev/null && echo applet left behind || echo applet gone";
+  CommandRun run = Shell("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a sh -c '" + Quoted(script) + "'");
+  EXPECT_NE(run.output.find("applet seen: yes"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("applet gone"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 // cannot hold the caller for ever.
 void PumpThreadMessages();
 
+// The dialog's own keys, taken before the message is dispatched: Tab moves the
+// focus to the next control in tab order that takes it (round to the first), Enter
+// presses the focused push button or else sends IDOK (a drop-down list keeps its
+// Enter). True when the message was the dialog's.
+bool HandleDialogKey(HWND dialog, const MSG& msg);
+// The same for the dialog the message's window belongs to, if it is in one; every
+// loop of the dialog manager reads keys through it.
+bool HandleKeyOfDialog(const MSG& msg);
+
 // Runs a shown modal dialog until EndDialog: disables the owner (its top-level
 // window) while it runs, calls the automation script of its kind, and destroys the
 // dialog. Returns the result given to EndDialog.
