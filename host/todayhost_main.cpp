@@ -38,6 +38,7 @@ struct HostOptions {
   unsigned closeAfter = 0;
   std::string windowCapture;
   std::string press;
+  int dpi = 0;  // 0: by the screen's size
   std::optional<SYSTEMTIME> fixed, startAt;  // --time and --start, parsed
 };
 
@@ -97,6 +98,8 @@ int ParseHostOptions(int argc, char** argv, HostOptions* options) {
   app.add_option("--start", options->start, "Device time starts at HH:MM:SS and runs")->excludes(timeOption);
   app.add_option("--screen", options->screen, "Screen size")->check(CLI::IsMember({"240x320", "480x640"}));
   app.add_flag("--landscape", options->landscape, "Turn the screen to landscape");
+  app.add_option("--dpi", options->dpi, "The screen's dots per inch (default: 96 for 240x320, 192 for 480x640)")
+      ->check(CLI::Range(48, 480));
   app.add_option("--wallpaper", options->wallpaper, "A PNG picture as the wallpaper");
   app.add_option("--snapshot", options->snapshot,
                  "Write what the screen shows, once the items have painted, to a PNG (its path is printed)");
@@ -150,6 +153,7 @@ int PrepareDevice(const HostOptions& options) {
   bool large = options.screen == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
   CeSetScreenLandscape(options.landscape);
+  CeSetScreenDpi(options.dpi);
   return -1;
 }
 

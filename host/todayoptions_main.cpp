@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
   app.add_option("--item", request.itemName, "The Today item whose options to show");
   app.add_option("--screen", screenSize, "Screen size")->check(CLI::IsMember({"240x320", "480x640"}));
   app.add_flag("--landscape", landscape, "Turn the screen to landscape");
+  int dpi = 0;
+  app.add_option("--dpi", dpi, "The screen's dots per inch (default: 96 for 240x320, 192 for 480x640)")
+      ->check(CLI::Range(48, 480));
   app.add_option("--snapshot", request.snapshotPath, "Write the dialog as it opens to a PNG");
   app.add_flag("--show", request.show, "Describe every control after initialisation");
   app.add_flag("--json", request.json, "Print what is shown and done as JSON");
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
   bool large = screenSize == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
   CeSetScreenLandscape(landscape);
+  CeSetScreenDpi(dpi);
 
   OptionsOutcome outcome = RunOptionsApplet(request);
   if (!outcome.ok) {

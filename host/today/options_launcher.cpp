@@ -39,6 +39,8 @@ bool OptionsLauncher::Start(const std::string& itemName, std::string* error) {
     arguments.push_back("--screen");
     arguments.push_back("480x640");
   }
+  arguments.push_back("--dpi");
+  arguments.push_back(std::to_string(CeScreenDpi()));
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

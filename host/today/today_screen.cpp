@@ -178,7 +178,7 @@ void TodayScreen::QueryHeights() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   if (now.wDay != shownDay_) {
-    RECT header = {0, 0, ScreenWidth(), kHeaderHeight};
+    RECT header = {0, 0, ScreenWidth(), HeaderHeight()};
     InvalidateRect(window_, &header, TRUE);
   }
 }
@@ -186,7 +186,7 @@ void TodayScreen::QueryHeights() {
 // Items stand one under the other below the header, each as wide as the screen
 // and as high as its cyp.
 void TodayScreen::Layout() {
-  int y = kHeaderHeight;
+  int y = HeaderHeight();
   for (HostedItem& item : items_) {
     if (item.window == nullptr) continue;
     int height = static_cast<int>(item.listItem.cyp);
@@ -232,6 +232,8 @@ void TodayScreen::DeleteWallpaper() {
   wallpaperBitmap_ = nullptr;
 }
 
+int TodayScreen::HeaderHeight() { return CeScaleForDpi(kHeaderHeight); }
+
 void TodayScreen::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
@@ -242,10 +244,20 @@ void TodayScreen::Paint() {
   GetLocalTime(&now);
   shownDay_ = now.wDay;
   std::u16string date = DateLine(now);
-  RECT header = {6, 4, ScreenWidth() - 6, kHeaderHeight};
+  RECT header = {CeScaleForDpi(6), CeScaleForDpi(4), ScreenWidth() - CeScaleForDpi(6), HeaderHeight()};
+  // The date in 9 points, as many pixels as the screen's dots per inch make them.
+  LOGFONTW dateFont = {};
+  dateFont.lfHeight = -(9 * GetDeviceCaps(dc, LOGPIXELSY) + 36) / 72;
+  dateFont.lfWeight = FW_NORMAL;
+  std::u16string face = u"DejaVu Sans";
+  face.copy(dateFont.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&dateFont);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
   DrawTextW(dc, date.c_str(), -1, &header, DT_LEFT | DT_SINGLELINE);
+  if (oldFont) SelectObject(dc, oldFont);
+  if (font) DeleteObject(font);
   EndPaint(window_, &paint);
 }
 

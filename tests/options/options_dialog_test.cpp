@@ -368,6 +368,42 @@ TEST_F(OptionsDialogTest, AFailedSaveShowsItsBoxOverTheDialogUntilItIsDismissed)
   }
 }
 
+// On a VGA screen (192 dots per inch) the dialog is the QVGA one at twice the size:
+// every control's rectangle doubles, give or take the font's rounding.
+TEST_F(OptionsDialogTest, AtVgaTheDialogIsTheQvgaOneAtTwiceTheSize) {
+  Store(u"Meridian", -5, 0);
+  auto rectangles = [&] {
+    std::vector<std::pair<int, RECT>> found;
+    Show([&](HWND dialog) {
+      for (const CeControlInfo& control : CeDescribeDialog(dialog)) {
+        RECT frame;
+        GetWindowRect(control.window, &frame);
+        found.push_back({control.id, frame});
+      }
+    });
+    return found;
+  };
+  auto qvga = rectangles();
+  CeSetScreenSize(480, 640);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 192);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 2 * 26);
+  auto vga = rectangles();
+  CeSetScreenSize(240, 320);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 96);
+  ASSERT_EQ(vga.size(), qvga.size());
+  ASSERT_FALSE(qvga.empty());
+  for (size_t i = 0; i < qvga.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "control " << qvga[i].first);
+    const RECT &small = qvga[i].second, &large = vga[i].second;
+    EXPECT_NEAR(large.left, 2 * small.left, 4);
+    EXPECT_NEAR(large.top, 2 * small.top, 4);
+    EXPECT_NEAR(large.right, 2 * small.right, 4);
+    // A drop-down list's closed height follows its font's line height, which grows
+    // a little less than the font's size.
+    EXPECT_NEAR(large.bottom, 2 * small.bottom, qvga[i].first == IDC_CLOCK_FILE ? 12 : 4);
+  }
+}
+
 TEST_F(OptionsDialogTest, CancelStoresNothing) {
   Store(u"Meridian", 4, 1);
   auto before = Stored();
