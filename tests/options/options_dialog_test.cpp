@@ -404,6 +404,38 @@ TEST_F(OptionsDialogTest, AtVgaTheDialogIsTheQvgaOneAtTwiceTheSize) {
   }
 }
 
+// In landscape the dialog is taller than the screen: it scrolls, as full-screen
+// dialogs do, so that Tab reaches Cancel in view and the stylus drags it back.
+TEST_F(OptionsDialogTest, ALandscapeDialogScrollsSoThatEveryControlCanBeReached) {
+  Store(u"Meridian", -5, 0);
+  CeSetScreenLandscape(TRUE);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  RECT before{}, reached{}, dragged{};
+  int focused = 0;
+  Show([&](HWND dialog) {
+    HWND cancel = GetDlgItem(dialog, IDC_CANCEL_BUTTON);
+    GetWindowRect(cancel, &before);
+    for (int i = 0; i < 6 && GetFocus() != cancel; ++i) {
+      CeKeyPress(VK_TAB, u'\t');
+      CePumpMessages();
+    }
+    focused = GetDlgCtrlID(GetFocus());
+    GetWindowRect(cancel, &reached);
+    // A stroke down the dialog's left margin, over no control, scrolls back up.
+    CeStylusDown(3, 100);
+    CeStylusUp(3, 100 + (before.top - reached.top));
+    CePumpMessages();
+    GetWindowRect(cancel, &dragged);
+  });
+  CeSetScreenLandscape(FALSE);
+  EXPECT_GT(before.bottom, screenHeight) << "Cancel starts below the screen";
+  EXPECT_EQ(focused, IDC_CANCEL_BUTTON);
+  EXPECT_LE(reached.bottom, screenHeight) << "Tab brought Cancel into view";
+  EXPECT_GE(reached.top, 0);
+  EXPECT_LT(reached.top, before.top);
+  EXPECT_EQ(dragged.top, before.top) << "the stylus dragged the dialog back to its top";
+}
+
 TEST_F(OptionsDialogTest, CancelStoresNothing) {
   Store(u"Meridian", 4, 1);
   auto before = Stored();

@@ -75,6 +75,7 @@ void MoveFocusOn(HWND dialog) {
     }
   HWND target = IsRadioButton(ordered[next]) ? TickedRadioOfGroup(ordered, next) : ordered[next];
   SetFocus(target);
+  ScrollIntoView(dialog, target);
   // An edit field reached by Tab has its whole text selected, so that typing replaces it.
   if (IsClass(target, kEditClass)) SendMessageW(target, EM_SETSEL, 0, -1);
 }

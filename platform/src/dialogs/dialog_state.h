@@ -36,6 +36,10 @@ struct DialogState {
   HWND savedFocus = nullptr;
   // Laid over the whole screen by the shell: it follows the screen when that turns.
   bool fillsScreen = false;
+  // How far such a dialog, taller than the screen, is scrolled up, in pixels; and
+  // where the stylus went down on its background, to scroll by dragging.
+  int scrolled = 0;
+  int dragFrom = -1;
 };
 
 // The dialog behind a window, or null when the window is no dialog.
@@ -82,5 +86,11 @@ HWND TopLevelOf(HWND window);
 // when the screen turns or changes size. Windows that are no dialogs are laid over
 // it once.
 void FillScreen(HWND dialog);
+
+// A dialog laid over the screen whose controls reach below it scrolls, as the
+// device's full-screen dialogs do: by dy pixels (kept between the top and the
+// lowest control), or so far that the control shows whole.
+void ScrollDialogBy(HWND dialog, int dy);
+void ScrollIntoView(HWND dialog, HWND control);
 
 }  // namespace ce::dialogs
