@@ -14,6 +14,7 @@
 
 #include "common/guarded_main.h"
 #include "common/input_file.h"
+#include "common/command_line.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/message_pump.h"
@@ -36,9 +37,12 @@ struct HostOptions {
   bool json = false;
   bool resetDevice = false;
   bool seedDevice = false;
-  int scale = 2;
+  int scale = 0;  // 0: the largest that fits the display
   unsigned closeAfter = 0;
   std::string windowCapture;
+  std::string press;
+  int dpi = 0;  // 0: by the screen's size
+  std::optional<SYSTEMTIME> fixed, startAt;  // --time and --start, parsed
 };
 
 std::optional<SYSTEMTIME> ParseClockTime(const std::string& text) {
@@ -76,40 +80,64 @@ void PrintItemsJson(const TodayScreen& screen) {
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "todayhost: %s\n", message.c_str());
-  return 1;
+  return kExitFailure;
 }
 
-}  // namespace
+int FailCommandLine(const std::string& message) {
+  std::fprintf(stderr, "todayhost: %s (see todayhost --help)\n", message.c_str());
+  return kExitBadCommandLine;
+}
 
-namespace {
-int RunTodayHost(int argc, char** argv) {
-  HostOptions options;
-  CLI::App app{"The Today screen of the emulated device: shows the Today items of the device registry over the "
-               "wallpaper, live in a window or as a snapshot."};
-  app.add_option("--device-root", options.deviceRoot, "Folder of the emulated device (default: $CE_DEVICE_ROOT, "
-                                                       "else the build's device)");
-  auto* timeOption = app.add_option("--time", options.time, "Fixed device time HH:MM:SS");
-  app.add_option("--start", options.start, "Device time starts at HH:MM:SS and runs")->excludes(timeOption);
-  app.add_option("--screen", options.screen, "Screen size")->check(CLI::IsMember({"240x320", "480x640"}));
-  app.add_flag("--landscape", options.landscape, "Turn the screen to landscape");
-  app.add_option("--wallpaper", options.wallpaper, "A PNG picture as the wallpaper")->check(CLI::ExistingFile);
-  app.add_option("--snapshot", options.snapshot, "Write what the screen shows, once the items have painted, to a PNG");
-  app.add_option("--after", options.after, "With --snapshot: let this many seconds of device time pass first");
-  app.add_flag("--window", options.window, "Show the screen live in a window (keys: R reload, L rotate, "
-                                           "O another program, S options, Q quit)");
-  app.add_option("--scale", options.scale, "With --window: pixels per device pixel")->check(CLI::Range(1, 6));
-  app.add_option("--close-after", options.closeAfter, "With --window: close after this many milliseconds")
+// Fills options from the command line; -1 to go on, else the exit status.
+int ParseHostOptions(int argc, char** argv, HostOptions* options) {
+  CLI::App app{std::string("The Today screen of the emulated device: shows the Today items of the device registry "
+                           "over the wallpaper, live in a window or as a snapshot. ") +
+                   kExitStatusHelp,
+               "todayhost"};
+  app.add_option("--device-root", options->deviceRoot, "Folder of the emulated device (default: $CE_DEVICE_ROOT, "
+                                                        "else the build's device); it must exist unless "
+                                                        "--reset-device or --seed-device lays it out");
+  auto* timeOption = app.add_option("--time", options->time, "Fixed device time HH:MM:SS");
+  app.add_option("--start", options->start, "Device time starts at HH:MM:SS and runs")->excludes(timeOption);
+  app.add_option("--screen", options->screen, "Screen size")->check(CLI::IsMember({"240x320", "480x640"}));
+  app.add_flag("--landscape", options->landscape, "Turn the screen to landscape");
+  app.add_option("--dpi", options->dpi, "The screen's dots per inch (default: 96 for 240x320, 192 for 480x640)")
+      ->check(CLI::Range(48, 480));
+  app.add_option("--wallpaper", options->wallpaper, "A PNG picture as the wallpaper");
+  app.add_option("--snapshot", options->snapshot,
+                 "Write what the screen shows, once the items have painted, to a PNG (its path is printed)");
+  app.add_option("--after", options->after, "With --snapshot: let this many seconds of device time pass first");
+  app.add_flag("--window", options->window, "Show the screen live in a window (keys: R reload, L rotate, "
+                                            "O another program, S options, Q quit)");
+  app.add_option("--scale", options->scale,
+                 "With --window: pixels per device pixel (default: the largest at which the window fits the display)")
+      ->check(CLI::Range(1, 6));
+  app.add_option("--close-after", options->closeAfter, "With --window: close after this many milliseconds")
       ->group("Checks");
-  app.add_option("--window-capture", options.windowCapture,
+  app.add_option("--window-capture", options->windowCapture,
                  "With --close-after: write what the window showed at the end to a PNG")
       ->group("Checks");
-  app.add_flag("--json", options.json, "Print each item's name, window rectangle and height");
-  app.add_flag("--reset-device", options.resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
-                                                       "module and sample clocks");
-  app.add_flag("--seed-device", options.seedDevice, "Add what a new device lacks, changing nothing that is set");
+  app.add_option("--press", options->press, "With --window: press these keys as the window opens (e.g. s)")
+      ->group("Checks");
+  app.add_flag("--json", options->json, "Print each item's name, window rectangle and height");
+  app.add_flag("--reset-device", options->resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
+                                                        "module and sample clocks");
+  app.add_flag("--seed-device", options->seedDevice, "Add what a new device lacks, changing nothing that is set");
   app.footer(InputLimitsHelp({InputKind::PngPicture}));
-  CLI11_PARSE(app, argc, argv);
+  int status = ParseCommandLine(app, argc, argv, "todayhost");
+  if (status >= 0) return status;
 
+  if (!options->time.empty() && !(options->fixed = ParseClockTime(options->time)))
+    return FailCommandLine("--time wants HH:MM:SS, not '" + options->time + "'");
+  if (!options->start.empty() && !(options->startAt = ParseClockTime(options->start)))
+    return FailCommandLine("--start wants HH:MM:SS, not '" + options->start + "'");
+  if (options->after > 0 && options->snapshot.empty()) return FailCommandLine("--after goes with --snapshot");
+  return -1;
+}
+
+// The device root, laid out when asked, and the screen. -1 to go on, else the exit
+// status (also 0 when laying out the device was all that was asked).
+int PrepareDevice(const HostOptions& options) {
   if (!options.deviceRoot.empty()) CeSetDeviceRoot(options.deviceRoot.c_str());
   CeSetProgramPath(u"\\Windows\\todayhost.exe");
 
@@ -119,7 +147,11 @@ int RunTodayHost(int argc, char** argv) {
     if (options.resetDevice)
       for (const std::string& line : report.written) std::printf("wrote %s\n", line.c_str());
     bool nothingElse = options.snapshot.empty() && !options.window && !options.json;
-    if (nothingElse) return 0;
+    if (nothingElse) return kExitSuccess;
+  } else {
+    // A mistyped root would show an empty Today screen as if all were well.
+    std::string problem = DeviceRootProblem();
+    if (!problem.empty()) return Fail(problem);
   }
 
   // A registry that cannot be read is reported, never shown as an empty Today screen.
@@ -129,69 +161,86 @@ int RunTodayHost(int argc, char** argv) {
   bool large = options.screen == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
   CeSetScreenLandscape(options.landscape);
+  CeSetScreenDpi(options.dpi);
+  return -1;
+}
 
-  std::optional<SYSTEMTIME> fixed, start;
-  if (!options.time.empty() && !(fixed = ParseClockTime(options.time)))
-    return Fail("--time wants HH:MM:SS, not '" + options.time + "'");
-  if (!options.start.empty() && !(start = ParseClockTime(options.start)))
-    return Fail("--start wants HH:MM:SS, not '" + options.start + "'");
-
-  bool snapshot = !options.snapshot.empty();
-  if (options.after > 0 && !snapshot) return Fail("--after goes with --snapshot");
-  bool live = options.window || (!snapshot && !options.json && DisplayAvailable());
-  if (live && !DisplayAvailable())
-    return Fail("no display to open a window on; use --snapshot OUT.png for a picture of the screen");
-  if (!live && !snapshot && !options.json) {
-    std::fprintf(stderr,
-                 "todayhost: no display here. For a picture of the screen run\n"
-                 "  todayhost --snapshot today.png\n"
-                 "or run under a virtual display: xvfb-run todayhost --window\n");
-    return 2;
-  }
-
-  // Snapshots run on a manual clock, so that "--after" seconds pass at once and the
-  // picture is the same every time; live windows follow the asked clock.
-  if (snapshot || !live) {
+// Snapshots run on a manual clock, so that "--after" seconds pass at once and the
+// picture is the same every time; live windows follow the asked clock.
+void ChooseDeviceClock(const HostOptions& options, bool live) {
+  if (!live) {
     SYSTEMTIME begin;
-    if (fixed) begin = *fixed;
-    else if (start) begin = *start;
+    if (options.fixed) begin = *options.fixed;
+    else if (options.startAt) begin = *options.startAt;
     else GetLocalTime(&begin);
     CeClockUseManual(&begin, 0x10000);
-  } else if (fixed) {
-    CeClockUseFixed(&*fixed);
-  } else if (start) {
-    CeClockUseRunningFrom(&*start);
+  } else if (options.fixed) {
+    CeClockUseFixed(&*options.fixed);
+  } else if (options.startAt) {
+    CeClockUseRunningFrom(&*options.startAt);
   }
+}
 
-  // Declared before the screen so that it outlives it: started when a snapshot is
-  // done, it lets the items' tick threads finish their sleeps on the manual clock.
+void ReportItemProblems(const TodayScreen& screen) {
+  for (const HostedItem& item : screen.items())
+    if (!item.problem.empty())
+      std::fprintf(stderr, "todayhost: item %s: %s\n", CeUtf16ToUtf8(item.entry.name).c_str(), item.problem.c_str());
+}
+
+// Starts the manual clock's driver when it goes out of scope: the items' tick
+// threads sleep on that clock, and closing an item window waits for its thread, so
+// the clock must move on whichever way the run ends. Declared after the screen, it
+// runs before the screen is taken down; the driver itself outlives the screen.
+class DriveClockAtEnd {
+ public:
+  explicit DriveClockAtEnd(std::optional<ManualClockDriver>* driver) : driver_(driver) {}
+  ~DriveClockAtEnd() {
+    if (!driver_->has_value()) driver_->emplace();
+  }
+  DriveClockAtEnd(const DriveClockAtEnd&) = delete;
+  DriveClockAtEnd& operator=(const DriveClockAtEnd&) = delete;
+
+ private:
+  std::optional<ManualClockDriver>* driver_;
+};
+
+// The screen on the manual clock: --after seconds pass, then the picture and the
+// item list are written.
+int RunSnapshot(const HostOptions& options) {
   std::optional<ManualClockDriver> clockDriver;
+  TodayScreen screen;
+  DriveClockAtEnd driveAtEnd(&clockDriver);
+  std::string error;
+  if (!screen.Create(options.wallpaper, &error)) return Fail(error);
+  screen.LoadItems();
+  PumpUntilIdle();
+  ReportItemProblems(screen);
+
+  unsigned tickThreads = 0;
+  for (const HostedItem& item : screen.items())
+    if (item.window != nullptr) ++tickThreads;
+  AdvanceDeviceSeconds(options.after, tickThreads);
+  PumpUntilIdle();
+  if (!options.snapshot.empty()) {
+    std::string problem = WriteScreenSnapshot(options.snapshot);
+    if (!problem.empty()) return Fail(problem);
+    if (!options.json) std::printf("%s\n", options.snapshot.c_str());
+  }
+  if (options.json) PrintItemsJson(screen);
+  return kExitSuccess;
+}
+
+// The screen in a window until Q: the keys and taps of the window act on the screen,
+// and an item's options open in the settings applet, which ends with the host.
+int RunLive(const HostOptions& options) {
   TodayScreen screen;
   std::string error;
   if (!screen.Create(options.wallpaper, &error)) return Fail(error);
   screen.LoadItems();
   PumpUntilIdle();
-  for (const HostedItem& item : screen.items())
-    if (!item.problem.empty())
-      std::fprintf(stderr, "todayhost: item %s: %s\n", CeUtf16ToUtf8(item.entry.name).c_str(), item.problem.c_str());
-
-  if (!live) {
-    unsigned tickThreads = 0;
-    for (const HostedItem& item : screen.items())
-      if (item.window != nullptr) ++tickThreads;
-    AdvanceDeviceSeconds(options.after, tickThreads);
-    PumpUntilIdle();
-    if (options.json) PrintItemsJson(screen);
-    if (snapshot) {
-      std::string problem = WriteScreenSnapshot(options.snapshot);
-      if (!problem.empty()) return Fail(problem);
-      if (!options.json) std::printf("%s\n", options.snapshot.c_str());
-    }
-    clockDriver.emplace();
-    return 0;
-  }
-
+  ReportItemProblems(screen);
   if (options.json) PrintItemsJson(screen);
+
   OtherProgram other;
   LiveWindowKeys keys;
   keys.reload = [&] { screen.ReinitializeAll(); };
@@ -204,17 +253,17 @@ int RunTodayHost(int argc, char** argv) {
     if (other.inFront()) other.SendBack(screen.window());
     else other.BringToFront();
   };
-  // The options of an item open in the settings applet; when it closes with Done the
-  // item is initialised again, so that the new choices show at once.
+  // When the applet closes with Done the item is initialised again, so that the new
+  // choices show at once.
   OptionsLauncher launcher;
   int optionsItem = -1;
   auto openOptions = [&](int index) {
     if (index < 0 || launcher.running()) return;
     const HostedItem& item = screen.items()[static_cast<size_t>(index)];
     if (!item.entry.hasOptions) return;
-    std::string error;
-    if (launcher.Start(CeUtf16ToUtf8(item.entry.name), &error)) optionsItem = index;
-    else std::fprintf(stderr, "todayhost: %s\n", error.c_str());
+    std::string problem;
+    if (launcher.Start(CeUtf16ToUtf8(item.entry.name), &problem)) optionsItem = index;
+    else std::fprintf(stderr, "todayhost: %s\n", problem.c_str());
   };
   keys.options = [&] {
     for (size_t i = 0; i < screen.items().size(); ++i)
@@ -235,9 +284,36 @@ int RunTodayHost(int argc, char** argv) {
   window.scale = options.scale;
   window.closeAfterMs = options.closeAfter;
   window.capturePath = options.windowCapture;
+  window.pressAtStart = options.press;
   std::string problem = RunLiveWindow(window, keys);
+  launcher.Stop();
   if (!problem.empty()) return Fail(problem);
-  return 0;
+  return kExitSuccess;
+}
+
+int RunTodayHost(int argc, char** argv) {
+  HostOptions options;
+  int status = ParseHostOptions(argc, argv, &options);
+  if (status >= 0) return status;
+  status = PrepareDevice(options);
+  if (status >= 0) return status;
+
+  bool snapshot = !options.snapshot.empty();
+  bool live = options.window || (!snapshot && !options.json && DisplayAvailable());
+  if (live && !DisplayAvailable()) {
+    std::fprintf(stderr, "todayhost: no display to open a window on; use --snapshot OUT.png for a picture of the "
+                         "screen\n");
+    return kExitBadCommandLine;
+  }
+  if (!live && !snapshot && !options.json) {
+    std::fprintf(stderr,
+                 "todayhost: no display here. For a picture of the screen run\n"
+                 "  todayhost --snapshot today.png\n"
+                 "or run under a virtual display: xvfb-run todayhost --window\n");
+    return kExitBadCommandLine;
+  }
+  ChooseDeviceClock(options, live);
+  return live ? RunLive(options) : RunSnapshot(options);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "today/device_setup.h"
+#include "today/live_window.h"
 #include "today/snapshot.h"
 #include "today/today_items.h"
 
@@ -144,12 +145,32 @@ constexpr UINT_PTR kLiveTimer = 0x5D1;
 void CALLBACK OnLiveFrame(HWND dialog, UINT, UINT_PTR, DWORD) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_QUIT) EndDialog(dialog, kOptionsCancelResult);
+    if (event.type == SDL_QUIT) {
+      // A closed window (or SIGTERM from the Today screen) is Cancel, and ends a
+      // message box that is open too: WM_QUIT ends every modal loop.
+      EndDialog(dialog, kOptionsCancelResult);
+      PostQuitMessage(0);
+    }
     if (event.type == SDL_MOUSEBUTTONDOWN) CeStylusDown(event.button.x / live.scale, event.button.y / live.scale);
     if (event.type == SDL_MOUSEBUTTONUP) CeStylusUp(event.button.x / live.scale, event.button.y / live.scale);
     if (event.type == SDL_TEXTINPUT)
       for (char16_t c : CeUtf8ToUtf16(event.text.text)) CeKeyPress(0, c);
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) CeKeyPress(0x08, u'\b');
+    if (event.type == SDL_KEYDOWN) {
+      switch (event.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+          CeKeyPress(VK_BACK, u'\b');
+          break;
+        case SDLK_TAB:
+          CeKeyPress(VK_TAB, u'\t');
+          break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          CeKeyPress(VK_RETURN, u'\r');
+          break;
+        default:
+          break;
+      }
+    }
   }
   CeScreenImage screen = CeCaptureScreen();
   SDL_UpdateTexture(live.texture, nullptr, screen.pixels.data(), screen.width * 2);
@@ -167,12 +188,12 @@ void StopLive() {
 }
 
 bool StartLive(HWND dialog, int scale, std::string* error) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (InitDisplayVideo() != 0) {
     *error = std::string("cannot open a display: ") + SDL_GetError();
     return false;
   }
   CeScreenImage screen = CeCaptureScreen();
-  live.scale = scale;
+  live.scale = scale > 0 ? scale : WindowScaleForScreen(screen.width, screen.height);
   live.window = SDL_CreateWindow("Options - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  screen.width * scale, screen.height * scale, SDL_WINDOW_SHOWN);
   if (live.window) live.renderer = SDL_CreateRenderer(live.window, -1, 0);
@@ -222,6 +243,7 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
 
   nlohmann::json report;
   std::string scriptError;
+  bool endedByApplet = false;
   CeClearMessageBoxLog();
   CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
   CeSetDialogAutomation([&](HWND dialog) {
@@ -229,6 +251,8 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
     if (!request.snapshotPath.empty()) {
       std::string problem = WriteScreenSnapshot(request.snapshotPath);
       if (!problem.empty()) scriptError = problem;
+      else if (request.json) report["snapshot"] = request.snapshotPath;
+      else std::printf("snapshot: %s\n", request.snapshotPath.c_str());
     }
     if (request.show) {
       if (request.json) report["controls"] = DescribeControls(dialog);
@@ -243,9 +267,12 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
       ended = performed && (action.kind == OptionsAction::Kind::Done || action.kind == OptionsAction::Kind::Cancel);
     }
     if (ended) return;
+    // Live, message boxes show and wait for the user, as on the device.
+    if (request.live && scriptError.empty()) CeSetMessageBoxAutomation({});
     if (request.live && scriptError.empty() && StartLive(dialog, request.scale, &scriptError)) return;
     // A script that stops early, or never says Done or Cancel, ends the dialog as
     // Cancel does: nothing is stored.
+    endedByApplet = true;
     EndDialog(dialog, kOptionsCancelResult);
   });
 
@@ -280,5 +307,6 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
   }
   outcome.error = scriptError;
   outcome.ok = scriptError.empty();
+  outcome.cancelled = outcome.result == kOptionsCancelResult && !endedByApplet;
   return outcome;
 }

@@ -21,7 +21,7 @@ struct OptionsRequest {
   bool show = false;         // describe the controls after initialisation
   bool json = false;
   bool live = false;  // an SDL window with the stylus and keyboard
-  int scale = 2;
+  int scale = 0;  // 0: the largest at which the window fits the display
   std::vector<OptionsAction> actions;
 };
 
@@ -32,6 +32,9 @@ struct OptionsOutcome {
   // The text of an error message box the item showed (a Done that could not store
   // the choices says so this way); empty when it showed none.
   std::string itemError;
+  // Cancel was pressed (by --cancel or in the window), rather than the applet ending
+  // a script that said neither Done nor Cancel.
+  bool cancelled = false;
 };
 
 // The dialog result of the Cancel button.

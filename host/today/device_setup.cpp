@@ -89,7 +89,7 @@ std::string SeedWallpaper(bool reset, DeviceSetupReport* report) {
   fs::path target = fs::path(CeDeviceRoot()) / "Windows" / "wallpaper.png";
   if (!reset && fs::exists(target)) return "";
   std::string problem = WritePngFile(target.string(), DrawDefaultWallpaper(480, 640));
-  if (!problem.empty()) return problem;
+  if (!problem.empty()) return target.string() + ": cannot be written: " + problem;
   report->written.push_back(target.string());
   return "";
 }
@@ -102,4 +102,12 @@ DeviceSetupReport SetUpDevice(bool reset, const std::string& buildDeviceRoot) {
   if (report.error.empty()) report.error = SeedWallpaper(reset, &report);
   if (report.error.empty()) report.error = SeedRegistry(reset, &report);
   return report;
+}
+
+std::string DeviceRootProblem() {
+  std::string root = CeDeviceRoot();
+  std::error_code error;
+  if (fs::is_directory(root, error)) return "";
+  if (fs::exists(root, error)) return "the device root " + root + " is not a folder";
+  return "the device root " + root + " does not exist (lay one out with todayhost --reset-device or --seed-device)";
 }

@@ -21,3 +21,7 @@ struct DeviceSetupReport {
 // buildDeviceRoot: where the build put the module and the sample clocks; they are
 // copied from there when the device root is another folder.
 DeviceSetupReport SetUpDevice(bool reset, const std::string& buildDeviceRoot);
+
+// Why the device root cannot be used, or "": a folder that does not exist is made
+// only by SetUpDevice, never by a program that merely reads the device.
+std::string DeviceRootProblem();

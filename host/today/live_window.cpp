@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <ceemu.h>
+#include <windows.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -11,13 +13,45 @@
 #include "today/message_pump.h"
 #include "today/wallpaper.h"
 
+namespace {
+
+// SDL's stand-ins for a display, which open windows nobody can see.
+bool IsInvisibleVideoDriver(const char* driver) {
+  return driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+}
+
+}  // namespace
+
+int InitDisplayVideo() {
+  // The display the environment names, rather than SDL's probing of the others
+  // (which prints its own complaints about the ones that are not there); a
+  // SDL_VIDEODRIVER of the user's still wins.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool onlyX11 = wayland == nullptr || *wayland == 0;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, onlyX11 ? "x11" : "wayland,x11", SDL_HINT_DEFAULT);
+  return SDL_Init(SDL_INIT_VIDEO);
+}
+
 bool DisplayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == 0) && (wayland == nullptr || *wayland == 0)) return false;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (InitDisplayVideo() != 0) return false;
+  bool visible = !IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver());
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  return visible;
+}
+
+int LargestFittingScale(int screenWidth, int screenHeight, int usableWidth, int usableHeight) {
+  if (screenWidth <= 0 || screenHeight <= 0) return 1;
+  int scale = std::min(usableWidth / screenWidth, usableHeight / screenHeight);
+  return std::clamp(scale, 1, kLargestWindowScale);
+}
+
+int WindowScaleForScreen(int screenWidth, int screenHeight) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  return LargestFittingScale(screenWidth, screenHeight, usable.w, usable.h);
 }
 
 namespace {
@@ -119,21 +153,30 @@ std::string CaptureWindow(SdlSession& session, int scale, const std::string& pat
       dest[2] = source[2];
       dest[3] = 255;
     }
-  return WritePngFile(path, picture);
+  std::string cause = WritePngFile(path, picture);
+  return cause.empty() ? cause : path + ": cannot be written: " + cause;
 }
 
 }  // namespace
 
 std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys& keys) {
-  const int scale = options.scale;
   Uint32 opened = SDL_GetTicks();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a display: ") + SDL_GetError();
+  if (InitDisplayVideo() != 0) return std::string("cannot open a display: ") + SDL_GetError();
   SdlSession session;
+  if (IsInvisibleVideoDriver(SDL_GetCurrentVideoDriver())) return kNoDisplay;
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int scale = options.scale > 0 ? options.scale : WindowScaleForScreen(screenWidth, screenHeight);
   session.window = SDL_CreateWindow("Today - emulated device", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    240 * scale, 320 * scale, SDL_WINDOW_SHOWN);
+                                    screenWidth * scale, screenHeight * scale, SDL_WINDOW_SHOWN);
   if (session.window == nullptr) return std::string("cannot open a window: ") + SDL_GetError();
   session.renderer = SDL_CreateRenderer(session.window, -1, 0);
   if (session.renderer == nullptr) return std::string("cannot draw into the window: ") + SDL_GetError();
+  for (char key : options.pressAtStart) {
+    SDL_Event press{};
+    press.type = SDL_KEYDOWN;
+    press.key.keysym.sym = static_cast<SDL_Keycode>(key);
+    SDL_PushEvent(&press);
+  }
 
   DeviceWake wake;
   wake.eventType = SDL_RegisterEvents(1);

@@ -1,10 +1,12 @@
 #include "today/options_launcher.h"
 
 #include <ceemu.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <vector>
@@ -37,6 +39,8 @@ bool OptionsLauncher::Start(const std::string& itemName, std::string* error) {
     arguments.push_back("--screen");
     arguments.push_back("480x640");
   }
+  arguments.push_back("--dpi");
+  arguments.push_back(std::to_string(CeScreenDpi()));
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -65,4 +69,23 @@ OptionsLauncher::Ended OptionsLauncher::Poll() {
     default:
       return Ended::Failed;
   }
+}
+
+void OptionsLauncher::Stop() {
+  if (!running()) return;
+  // SIGTERM closes the applet's window as the user would (nothing is stored); one
+  // that has not gone within two seconds is killed.
+  kill(child_, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited < 200; ++waited) {
+    if (waitpid(child_, &status, WNOHANG) != 0) {
+      child_ = -1;
+      return;
+    }
+    usleep(10000);
+  }
+  kill(child_, SIGKILL);
+  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
 }

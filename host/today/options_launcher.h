@@ -8,6 +8,9 @@
 
 class OptionsLauncher {
  public:
+  OptionsLauncher() = default;
+  OptionsLauncher(const OptionsLauncher&) = delete;
+  OptionsLauncher& operator=(const OptionsLauncher&) = delete;
   enum class Ended { Running, Done, Cancelled, Failed };
 
   // Starts `todayoptions --item NAME --window` beside this program, on the same
@@ -16,6 +19,9 @@ class OptionsLauncher {
   // Without waiting: whether the applet is still open, or how it ended.
   Ended Poll();
   bool running() const { return child_ > 0; }
+  // Ends an applet still open and waits for it, so that none outlives the host.
+  void Stop();
+  ~OptionsLauncher() { Stop(); }
 
  private:
   pid_t child_ = -1;

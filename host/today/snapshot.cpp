@@ -18,4 +18,7 @@ RgbaImage CaptureScreenPicture() {
   return picture;
 }
 
-std::string WriteScreenSnapshot(const std::string& path) { return WritePngFile(path, CaptureScreenPicture()); }
+std::string WriteScreenSnapshot(const std::string& path) {
+  std::string cause = WritePngFile(path, CaptureScreenPicture());
+  return cause.empty() ? cause : path + ": cannot be written: " + cause;
+}

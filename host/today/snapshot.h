@@ -6,5 +6,6 @@
 #include "common/rgba_image.h"
 
 RgbaImage CaptureScreenPicture();
-// Writes the screen to a PNG file; returns an empty string or the error.
+// Writes the screen to a PNG file; returns an empty string or the error, which
+// names the path.
 std::string WriteScreenSnapshot(const std::string& path);

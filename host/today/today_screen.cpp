@@ -3,6 +3,8 @@
 #include <ceemu.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 #include "common/input_file.h"
 #include "common/png_io.h"
@@ -59,7 +61,14 @@ bool TodayScreen::Create(const std::string& wallpaperPath, std::string* error) {
     wallpaperPicture_ = std::move(read.image);
   } else {
     std::string devicePath = CeHostPath(kDeviceWallpaper);
-    PngReadResult read = devicePath.empty() ? PngReadResult{} : ReadPngFile(devicePath, 8192);
+    std::error_code missing;
+    bool present = !devicePath.empty() && std::filesystem::exists(devicePath, missing);
+    PngReadResult read = present ? ReadPngFile(devicePath, 8192) : PngReadResult{};
+    // A device without a wallpaper shows the drawn one; a damaged one is said, and
+    // the drawn one shows instead.
+    if (present && !read.ok)
+      std::fprintf(stderr, "todayhost: %s: %s; the default wallpaper shows instead\n", devicePath.c_str(),
+                   read.error.c_str());
     wallpaperPicture_ = read.ok ? std::move(read.image) : DrawDefaultWallpaper(480, 640);
   }
 
@@ -170,7 +179,7 @@ void TodayScreen::QueryHeights() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   if (now.wDay != shownDay_) {
-    RECT header = {0, 0, ScreenWidth(), kHeaderHeight};
+    RECT header = {0, 0, ScreenWidth(), HeaderHeight()};
     InvalidateRect(window_, &header, TRUE);
   }
 }
@@ -178,7 +187,7 @@ void TodayScreen::QueryHeights() {
 // Items stand one under the other below the header, each as wide as the screen
 // and as high as its cyp.
 void TodayScreen::Layout() {
-  int y = kHeaderHeight;
+  int y = HeaderHeight();
   for (HostedItem& item : items_) {
     if (item.window == nullptr) continue;
     int height = static_cast<int>(item.listItem.cyp);
@@ -224,6 +233,8 @@ void TodayScreen::DeleteWallpaper() {
   wallpaperBitmap_ = nullptr;
 }
 
+int TodayScreen::HeaderHeight() { return CeScaleForDpi(kHeaderHeight); }
+
 void TodayScreen::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
@@ -234,10 +245,20 @@ void TodayScreen::Paint() {
   GetLocalTime(&now);
   shownDay_ = now.wDay;
   std::u16string date = DateLine(now);
-  RECT header = {6, 4, ScreenWidth() - 6, kHeaderHeight};
+  RECT header = {CeScaleForDpi(6), CeScaleForDpi(4), ScreenWidth() - CeScaleForDpi(6), HeaderHeight()};
+  // The date in 9 points, as many pixels as the screen's dots per inch make them.
+  LOGFONTW dateFont = {};
+  dateFont.lfHeight = -(9 * GetDeviceCaps(dc, LOGPIXELSY) + 36) / 72;
+  dateFont.lfWeight = FW_NORMAL;
+  std::u16string face = u"DejaVu Sans";
+  face.copy(dateFont.lfFaceName, LF_FACESIZE - 1);
+  HFONT font = CreateFontIndirectW(&dateFont);
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
   DrawTextW(dc, date.c_str(), -1, &header, DT_LEFT | DT_SINGLELINE);
+  if (oldFont) SelectObject(dc, oldFont);
+  if (font) DeleteObject(font);
   EndPaint(window_, &paint);
 }
 

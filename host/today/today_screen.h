@@ -22,8 +22,10 @@ struct HostedItem {
 
 class TodayScreen {
  public:
-  // The band at the top of the screen that shows the date, above the items.
+  // The band at the top of the screen that shows the date, above the items: its
+  // height at 96 dots per inch, and as the screen draws it (twice that on VGA).
   static constexpr int kHeaderHeight = 24;
+  static int HeaderHeight();
   // How often the host asks its items whether their height changed.
   static constexpr UINT kRefreshMilliseconds = 2000;
 

@@ -15,6 +15,15 @@
 // a size that is not positive or above 4096 is refused with ERROR_INVALID_PARAMETER.
 CEAPI void CeSetScreenSize(int width, int height);
 CEAPI void CeSetScreenLandscape(BOOL landscape);
+// The screen's dots per inch, which GetDeviceCaps(LOGPIXELSX/Y), the system
+// metrics, fonts given in points and dialog units follow. 0 (the default): by the
+// screen's size, 96 for 240 x 320 and 192 for 480 x 640 (VGA screens have twice the
+// dots per inch). Values outside 48 ... 480 are refused with ERROR_INVALID_PARAMETER.
+CEAPI void CeSetScreenDpi(int dotsPerInch);
+CEAPI int CeScreenDpi(void);
+// value x the screen's dots per inch / 96, rounded: a size at 96 dots per inch as
+// the screen draws it.
+CEAPI int CeScaleForDpi(int value);
 CEAPI BOOL CeScreenIsLandscape(void);
 
 // What the screen shows now: width x height pixels, rows top to bottom, 5-6-5.

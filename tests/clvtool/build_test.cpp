@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"unknown_option", {"build", "@/m.json", "-o", "@/c.clv", "--fast"}, 2, "--fast"},
                       ExitCase{"no_subcommand", {}, 2, "subcommand"},
                       ExitCase{"unknown_subcommand", {"make", "x"}, 2, "\"make\" is not a command"},
-                      ExitCase{"output_folder_missing", {"build", "@/m.json", "-o", "@/no/such/c.clv"}, 3,
+                      ExitCase{"output_folder_missing", {"build", "@/m.json", "-o", "@/no/such/c.clv"}, 1,
                                "cannot be written"},
                       ExitCase{"check_missing_file", {"check", "@/none.clv"}, 1, "none.clv: cannot be read"},
                       ExitCase{"render_bad_time", {"render", "@/none.clv", "--time", "24:00:00", "-o", "@/o.png"}, 2,

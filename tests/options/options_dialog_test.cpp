@@ -308,6 +308,200 @@ TEST_F(OptionsDialogTest, AFailedWriteStopsTheSaveAtThatWriteInOrder) {
   }
 }
 
+// Every position the dialog can open with is stored back unchanged by Done: the
+// margin the dialog shows is refused only where its position would not fit.
+TEST_F(OptionsDialogTest, DoneStoresBackEveryPositionTheDialogShows) {
+  const LONG positions[] = {0, 1, -1, 2, -2, 12, -30, 2147483646, 2147483647, -2147483647, -2147483647 - 1};
+  for (LONG position : positions) {
+    SCOPED_TRACE(testing::Message() << "position " << position);
+    Store(u"Meridian", position, 1);
+    CeClearMessageBoxLog();
+    INT_PTR result = Show([&](HWND dialog) { Done(dialog); });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(MessageBoxTexts().empty());
+    EXPECT_EQ(Stored()[kClockXPositionValue], Dword(position));
+  }
+}
+
+// The largest margin of each side, typed: the right side reaches one further.
+TEST_F(OptionsDialogTest, EachSideTakesMarginsUpToTheLargestItsPositionHolds) {
+  struct Case {
+    int side;
+    const char16_t* margin;
+    bool saved;
+    LONG position;
+  } cases[] = {
+      {IDC_ALIGN_LEFT, u"2147483647", true, 2147483647},
+      {IDC_ALIGN_LEFT, u"2147483648", false, -5},
+      {IDC_ALIGN_RIGHT, u"2147483647", true, -2147483647},
+      {IDC_ALIGN_RIGHT, u"2147483648", true, -2147483647 - 1},
+      {IDC_ALIGN_RIGHT, u"2147483649", false, -5},
+      {IDC_ALIGN_RIGHT, u"4294967295", false, -5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.side == IDC_ALIGN_LEFT ? "left " : "right ") << CeUtf16ToUtf8(c.margin));
+    Store(u"Meridian", -5, 0);
+    CeClearMessageBoxLog();
+    Show([&](HWND dialog) {
+      ASSERT_TRUE(CeClickControl(dialog, c.side));
+      ASSERT_TRUE(Ticked(dialog, IDC_MARGIN));
+      Type(dialog, c.margin);
+      Done(dialog);
+    });
+    EXPECT_EQ(MessageBoxTexts().empty(), c.saved);
+    EXPECT_EQ(Stored()[kClockXPositionValue], Dword(c.position));
+  }
+}
+
+// Tab moves the focus through the controls that take it, in the template's order,
+// into a radio group at its ticked button; keys typed ahead go to the focus as it is
+// when they are read, and Enter is Done.
+TEST_F(OptionsDialogTest, TabMovesTheFocusAndKeysTypedAheadFollowIt) {
+  Store(u"Meridian", -5, 0);
+  std::vector<int> focusOrder;
+  INT_PTR result = Show([&](HWND dialog) {
+    focusOrder.push_back(GetDlgCtrlID(GetFocus()));
+    for (int i = 0; i < 6; ++i) {
+      CeKeyPress(VK_TAB, u'\t');
+      CePumpMessages();
+      focusOrder.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    // From the list, five Tabs reach the margin field, selecting its text; all typed
+    // before any is read.
+    for (int i = 0; i < 5; ++i) CeKeyPress(VK_TAB, u'\t');
+    CeKeyPress(0, u'4');
+    CeKeyPress(0, u'2');
+    CeKeyPress(VK_RETURN, u'\r');
+    ended_ = true;  // the keys end it, once the loop reads them
+  });
+  EXPECT_EQ(focusOrder, (std::vector<int>{IDC_CLOCK_FILE, IDC_ALIGN_RIGHT, IDC_CANCEL_BUTTON, IDC_SHOW_SECOND_HAND,
+                                          IDC_MARGIN, IDC_MARGIN_VALUE, IDC_CLOCK_FILE}));
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(MessageBoxTexts().empty());
+  EXPECT_EQ(Stored()[kClockXPositionValue], Dword(-42));
+}
+
+// Without a script for message boxes the failed save shows the box over the dialog,
+// which stays up until the box is dismissed: by the stylus on OK, or by Enter.
+TEST_F(OptionsDialogTest, AFailedSaveShowsItsBoxOverTheDialogUntilItIsDismissed) {
+  for (bool byStylus : {true, false}) {
+    SCOPED_TRACE(byStylus ? "stylus" : "Enter");
+    Store(u"Meridian", -5, 0);
+    CeSetMessageBoxAutomation({});
+    CeClearMessageBoxLog();
+    static bool dialogShownUnderBox;
+    static std::u16string boxText;
+    static bool tapped;
+    dialogShownUnderBox = false;
+    boxText.clear();
+    tapped = false;
+    static HWND theDialog;
+    INT_PTR result = Show([&](HWND dialog) {
+      theDialog = dialog;
+      ASSERT_TRUE(Ticked(dialog, IDC_MARGIN));
+      Type(dialog, u"");
+      // The timer runs in the box's modal loop: it looks at the screen and answers.
+      SetTimer(dialog, 77, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = GetForegroundWindow();
+        if (box == theDialog || tapped) return;
+        dialogShownUnderBox = IsWindowVisible(theDialog) != FALSE && IsWindow(theDialog);
+        for (const CeControlInfo& control : CeDescribeDialog(box))
+          if (control.className == u"STATIC" && !control.text.empty()) boxText = control.text;
+        RECT ok;
+        GetWindowRect(GetDlgItem(box, IDOK), &ok);
+        CeStylusDown((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        CeStylusUp((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        tapped = true;
+      });
+      if (!byStylus) {
+        KillTimer(dialog, 77);
+        CeKeyPress(VK_RETURN, u'\r');  // Done
+        CeKeyPress(VK_RETURN, u'\r');  // typed ahead: OK of the box that Done opens
+      } else {
+        CeKeyPress(VK_RETURN, u'\r');
+      }
+      ended_ = true;
+    });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(CeMessageBoxLog().size(), 1u);
+    EXPECT_EQ(CeMessageBoxLog()[0].text, u"Error saving settings!");
+    EXPECT_EQ(CeMessageBoxLog()[0].result, IDOK);
+    if (byStylus) {
+      EXPECT_TRUE(tapped);
+      EXPECT_TRUE(dialogShownUnderBox);
+      EXPECT_EQ(boxText, u"Error saving settings!");
+    }
+  }
+}
+
+// On a VGA screen (192 dots per inch) the dialog is the QVGA one at twice the size:
+// every control's rectangle doubles, give or take the font's rounding.
+TEST_F(OptionsDialogTest, AtVgaTheDialogIsTheQvgaOneAtTwiceTheSize) {
+  Store(u"Meridian", -5, 0);
+  auto rectangles = [&] {
+    std::vector<std::pair<int, RECT>> found;
+    Show([&](HWND dialog) {
+      for (const CeControlInfo& control : CeDescribeDialog(dialog)) {
+        RECT frame;
+        GetWindowRect(control.window, &frame);
+        found.push_back({control.id, frame});
+      }
+    });
+    return found;
+  };
+  auto qvga = rectangles();
+  CeSetScreenSize(480, 640);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 192);
+  EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 2 * 26);
+  auto vga = rectangles();
+  CeSetScreenSize(240, 320);
+  EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSX), 96);
+  ASSERT_EQ(vga.size(), qvga.size());
+  ASSERT_FALSE(qvga.empty());
+  for (size_t i = 0; i < qvga.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "control " << qvga[i].first);
+    const RECT &small = qvga[i].second, &large = vga[i].second;
+    EXPECT_NEAR(large.left, 2 * small.left, 4);
+    EXPECT_NEAR(large.top, 2 * small.top, 4);
+    EXPECT_NEAR(large.right, 2 * small.right, 4);
+    // A drop-down list's closed height follows its font's line height, which grows
+    // a little less than the font's size.
+    EXPECT_NEAR(large.bottom, 2 * small.bottom, qvga[i].first == IDC_CLOCK_FILE ? 12 : 4);
+  }
+}
+
+// In landscape the dialog is taller than the screen: it scrolls, as full-screen
+// dialogs do, so that Tab reaches Cancel in view and the stylus drags it back.
+TEST_F(OptionsDialogTest, ALandscapeDialogScrollsSoThatEveryControlCanBeReached) {
+  Store(u"Meridian", -5, 0);
+  CeSetScreenLandscape(TRUE);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  RECT before{}, reached{}, dragged{};
+  int focused = 0;
+  Show([&](HWND dialog) {
+    HWND cancel = GetDlgItem(dialog, IDC_CANCEL_BUTTON);
+    GetWindowRect(cancel, &before);
+    for (int i = 0; i < 6 && GetFocus() != cancel; ++i) {
+      CeKeyPress(VK_TAB, u'\t');
+      CePumpMessages();
+    }
+    focused = GetDlgCtrlID(GetFocus());
+    GetWindowRect(cancel, &reached);
+    // A stroke down the dialog's left margin, over no control, scrolls back up.
+    CeStylusDown(3, 100);
+    CeStylusUp(3, 100 + (before.top - reached.top));
+    CePumpMessages();
+    GetWindowRect(cancel, &dragged);
+  });
+  CeSetScreenLandscape(FALSE);
+  EXPECT_GT(before.bottom, screenHeight) << "Cancel starts below the screen";
+  EXPECT_EQ(focused, IDC_CANCEL_BUTTON);
+  EXPECT_LE(reached.bottom, screenHeight) << "Tab brought Cancel into view";
+  EXPECT_GE(reached.top, 0);
+  EXPECT_LT(reached.top, before.top);
+  EXPECT_EQ(dragged.top, before.top) << "the stylus dragged the dialog back to its top";
+}
+
 TEST_F(OptionsDialogTest, CancelStoresNothing) {
   Store(u"Meridian", 4, 1);
   auto before = Stored();

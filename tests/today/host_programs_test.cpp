@@ -2,6 +2,7 @@
 // build's bin folder, on a device root of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +20,19 @@ struct CommandRun {
   std::string output;
 };
 
-CommandRun Shell(const std::string& command) {
+// The command inside single quotes for sh -c.
+std::string Quoted(const std::string& command) {
+  std::string quoted;
+  for (char c : command) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted;
+}
+
+// Every command is bounded: one that hangs ends with status 124 (timeout's). The
+// output is stdout and stderr, or stderr alone.
+CommandRun Shell(const std::string& command, bool errorsOnly = false) {
   CommandRun run{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  std::string bounded = "timeout -k 5 120 sh -c '" + Quoted(command) + "'";
+  FILE* pipe = popen((bounded + (errorsOnly ? " 2>&1 >/dev/null" : " 2>&1")).c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
   size_t read;
@@ -160,6 +171,108 @@ TEST_F(HostProgramsTest, EveryProgramReportsARegistryItCannotRead) {
       EXPECT_FALSE(fs::exists(root_ / "out.png"));
     }
   }
+}
+
+// Each failure ends the program with one line that names the program, the path and
+// the cause, and the status of a failed work (1) or of a bad command line (2).
+TEST_F(HostProgramsTest, EachFailureEndsWithItsMessageAndStatus) {
+  fs::path folder = root_ / "a folder";
+  fs::create_directories(folder);
+  fs::path missingRoot = root_ / "no-device";
+  std::string clock = (root_ / "Windows" / "Meridian.clv").string();
+  struct Case {
+    std::string command;
+    int status;
+    std::string message;
+  } cases[] = {
+      {Host("--snapshot /no/such/folder/x.png"), 1,
+       "todayhost: /no/such/folder/x.png: cannot be written: No such file or directory"},
+      {Host("--snapshot '" + folder.string() + "'"), 1,
+       "todayhost: " + folder.string() + ": cannot be written: is a folder, not a file"},
+      {Host("--json --snapshot /no/such/folder/x.png"), 1, "todayhost: /no/such/folder/x.png: cannot be written"},
+      {Host("--after 3 --snapshot /no/such/folder/x.png"), 1, "todayhost: /no/such/folder/x.png: cannot be written"},
+      {Program("todayhost") + " --device-root " + missingRoot.string() + " --snapshot " + (root_ / "x.png").string(),
+       1, "todayhost: the device root " + missingRoot.string() + " does not exist"},
+      {Host("--wallpaper /no/such/wallpaper.png --snapshot " + (root_ / "x.png").string()), 1,
+       "todayhost: /no/such/wallpaper.png: cannot be read: "},
+      {Host("--wallpaper '" + folder.string() + "' --snapshot " + (root_ / "x.png").string()), 1,
+       "todayhost: " + folder.string() + ": cannot be read: is a folder, not a file"},
+      {Options("--snapshot /no/such/folder/x.png"), 1,
+       "todayoptions: /no/such/folder/x.png: cannot be written: No such file or directory"},
+      {Program("todayoptions") + " --device-root " + missingRoot.string() + " --show", 1,
+       "todayoptions: the device root " + missingRoot.string() + " does not exist"},
+      {Program("cereg") + " --device-root " + missingRoot.string() + " query", 1,
+       "cereg: the device root " + missingRoot.string() + " is not a folder"},
+      {Program("clvtool") + " render " + clock + " -o '" + folder.string() + "'", 1,
+       "clvtool: " + folder.string() + ": cannot be written: is a folder, not a file"},
+      {"env DISPLAY=:4321 " + Host("--window --close-after 500"), 2, "todayhost: no display to open a window on"},
+      {"env DISPLAY=:4321 " + Options("--window"), 2, "todayoptions: no display to open a window on"},
+      {"env -u DISPLAY " + Host("--window"), 2, "todayhost: no display to open a window on"},
+      {"SDL_VIDEODRIVER=offscreen xvfb-run -a " + Host("--window --close-after 500"), 2,
+       "todayhost: no display to open a window on"},
+      {Host("--bogus"), 2, "todayhost: "},
+      {Host("--time 25:00:00 --snapshot x.png"), 2, "todayhost: --time wants HH:MM:SS"},
+      {Host("--after 2"), 2, "todayhost: --after goes with --snapshot"},
+      {Options("--click up"), 2, "todayoptions: --click: up not in"},
+      {Options("--bogus"), 2, "todayoptions: "},
+      {Program("cereg") + " --bogus", 2, "cereg: "},
+      {Program("cereg") + " --device-root " + root_.string(), 2, "cereg: a command is needed"},
+      {Program("clvtool") + " bogus", 2, "clvtool: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    CommandRun run = Shell(c.command, true);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_EQ(run.output.rfind(c.message, 0), 0u) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << "one line: " << run.output;
+  }
+  EXPECT_FALSE(fs::exists(missingRoot)) << "a device root is made only when asked";
+}
+
+// What only reads succeeds, and says where its pictures went; every --help tells
+// the exit statuses.
+TEST_F(HostProgramsTest, ReadingAndHelpSucceed) {
+  fs::path picture = root_ / "dialog.png";
+  CommandRun shown = Shell(Options("--show --snapshot " + picture.string()));
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("snapshot: " + picture.string()), std::string::npos) << shown.output;
+  EXPECT_TRUE(fs::exists(picture));
+  CommandRun cancelled = Shell(Options("--cancel"));
+  EXPECT_EQ(cancelled.status, 10) << cancelled.output;
+  EXPECT_NE(cancelled.output.find("dialog result: 1008 (Cancel)"), std::string::npos) << cancelled.output;
+  for (const char* program : {"todayhost", "todayoptions", "cereg", "clvtool"}) {
+    SCOPED_TRACE(program);
+    CommandRun help = Shell(Program(program) + " --help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_NE(help.output.find("Exit status: 0 success, 1 the work failed, 2 a bad command line"), std::string::npos)
+        << help.output;
+  }
+}
+
+// A new device is laid out only when asked, and then holds what the screen needs.
+TEST_F(HostProgramsTest, SeedingMakesTheDeviceRootThatReadingRefuses) {
+  fs::path fresh = root_ / "fresh";
+  std::string snapshot = (root_ / "fresh.png").string();
+  std::string host = Program("todayhost") + " --device-root " + fresh.string();
+  EXPECT_EQ(Shell(host + " --snapshot " + snapshot).status, 1);
+  EXPECT_FALSE(fs::exists(fresh));
+  CommandRun seeded = Shell(host + " --seed-device --snapshot " + snapshot);
+  EXPECT_EQ(seeded.status, 0) << seeded.output;
+  EXPECT_TRUE(fs::exists(fresh / "Windows" / "wallpaper.png"));
+  EXPECT_EQ(Shell(host + " --snapshot " + snapshot).status, 0);
+}
+
+// The applet the Today screen started for an item's options ends with it.
+TEST_F(HostProgramsTest, TheHostEndsTheAppletItStartedWhenItQuits) {
+  ASSERT_EQ(Shell("command -v xvfb-run").status, 0) << "xvfb-run is needed for the live window (package xvfb)";
+  std::string applet = "pgrep -f \"[t]odayoptions --device-root " + root_.string() + " \"";
+  // All inside one virtual display, so that the display's end cannot end the applet.
+  std::string script = Host("--window --press s --close-after 4000") + " & seen=no; for i in $(seq 60); do if " +
+                       applet + " >/dev/null; then seen=yes; break; fi; sleep 0.05; done; wait; echo applet seen: " +
+                       "$seen; " + applet + " >/dev/null && echo applet left behind || echo applet gone";
+  CommandRun run = Shell("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a sh -c '" + Quoted(script) + "'");
+  EXPECT_NE(run.output.find("applet seen: yes"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("applet gone"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -7,16 +7,12 @@
 #include <iostream>
 
 #include "cereg/commands.h"
+#include "common/command_line.h"
 #include "cereg/registry_access.h"
 #include "common/guarded_main.h"
 #include "common/input_file.h"
 
 namespace {
-
-// Every failure is one line on stderr.
-std::string OneLineFailure(const CLI::App*, const CLI::Error& error) {
-  return std::string("cereg: ") + error.what() + " (see cereg --help)\n";
-}
 
 std::optional<std::string> Given(const CLI::Option* option, const std::string& value) {
   if (option->count() == 0) return std::nullopt;
@@ -30,9 +26,9 @@ int RunCereg(int argc, char** argv) {
   CLI::App app{
       "Reads and writes the registry of the emulated device. Keys are written\n"
       "HKEY_LOCAL_MACHINE\\Software\\... or HKLM\\Software\\... (also HKCU, HKCR, HKU);\n"
-      "an empty value name (\"\") is the key's default value.",
+      "an empty value name (\"\") is the key's default value.\n" +
+          std::string(kExitStatusHelp),
       "cereg"};
-  app.failure_message(OneLineFailure);
   std::string deviceRoot;
   app.add_option("--device-root", deviceRoot,
                  "Folder of the emulated device (default: $CE_DEVICE_ROOT, else the build's device folder)");
@@ -72,15 +68,14 @@ int RunCereg(int argc, char** argv) {
   importCommand->add_option("FILE", importFile, "The file to read, - for standard input")->required();
   importCommand->footer(InputLimitsHelp({InputKind::RegFile}));
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+  int status = ParseCommandLine(app, argc, argv, "cereg");
+  if (status >= 0) return status;
+  if (app.get_subcommands().empty()) {
+    std::cerr << "cereg: a command is needed: query, set, delete, export or import (see cereg --help)\n";
+    return kExitBadCommandLine;
   }
 
   try {
-    if (app.get_subcommands().empty())
-      throw cereg::ToolError("a command is needed: query, set, delete, export or import (see cereg --help)");
     if (!deviceRoot.empty()) CeSetDeviceRoot(deviceRoot.c_str());
     std::string root = CeDeviceRoot();
     std::error_code ignored;
@@ -106,13 +101,13 @@ int RunCereg(int argc, char** argv) {
     }
   } catch (const cereg::ToolError& error) {
     std::cerr << "cereg: " << error.what() << "\n";
-    return 1;
+    return kExitFailure;
   } catch (const std::exception& error) {
     std::cerr << "cereg: " << error.what() << "\n";
-    return 1;
+    return kExitFailure;
   }
   std::cout.flush();
-  return std::cout ? 0 : 1;
+  return std::cout ? kExitSuccess : kExitFailure;
 }
 }  // namespace
 

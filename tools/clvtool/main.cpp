@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "clvtool/commands.h"
+#include "common/command_line.h"
 #include "common/guarded_main.h"
 #include "common/input_file.h"
 
 namespace {
 int RunClvtool(int argc, char** argv) {
-  CLI::App app{"clvtool: make, inspect, check, unpack and preview clock files for the Today clock item."};
+  CLI::App app{std::string("clvtool: make, inspect, check, unpack and preview clock files for the Today clock item. ") +
+               kExitStatusHelp};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Help for every subcommand");
 

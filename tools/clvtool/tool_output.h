@@ -10,7 +10,7 @@ enum ExitStatus : int {
   kExitOk = 0,
   kExitBadInput = 1,  // the clock, manifest or picture is at fault, or cannot be read
   kExitUsage = 2,     // the command line is wrong
-  kExitCannotWrite = 3,
+  kExitCannotWrite = 1,  // an output cannot be written: a failure of the work too
 };
 
 // "clvtool: FILE: MESSAGE"

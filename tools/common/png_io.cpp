@@ -192,16 +192,20 @@ namespace {
 
 std::string TemporaryBeside(const std::string& path) { return path + ".partial"; }
 
+// Only the cause: the caller names the file and what it was doing.
 std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) return "is a folder, not a file";
   std::string temporary = TemporaryBeside(path);
+  errno = 0;
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) return std::strerror(errno);
+  if (!out) return errno != 0 ? std::strerror(errno) : "cannot be opened";
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return "cannot be written (disk full?)";
+    return "the write failed (disk full?)";
   }
   return {};
 }

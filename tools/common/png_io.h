@@ -23,7 +23,8 @@ PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide);
 // Encodes the picture; empty on failure (a picture with a zero side).
 std::vector<uint8_t> EncodePng(const RgbaImage& image);
 // Writes the picture to path (through a temporary file beside it, so a failed
-// write leaves no half file). Returns an empty string or the error.
+// write leaves no half file). Returns an empty string or the cause of the failure,
+// without the path ("is a folder, not a file", "No such file or directory").
 std::string WritePngFile(const std::string& path, const RgbaImage& image);
 
 // Reading a PNG file goes through the bounded reader of common/input_file.h.

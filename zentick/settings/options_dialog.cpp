@@ -117,12 +117,17 @@ LONG SetDword(HKEY key, const WCHAR* name, const void* value) {
   return RegSetValueExW(key, name, 0, REG_DWORD, static_cast<const BYTE*>(value), sizeof(DWORD));
 }
 
-// The margin from its field: FALSE when the field holds no number, or one that
-// would not keep its sign as a position (2147483648 and more).
-BOOL ReadMargin(HWND dialog, UINT* margin) {
+// The largest margin each side can hold: a left margin is the position itself, a
+// right margin its negation, so the right side reaches one further.
+constexpr UINT kLargestLeftMargin = 2147483647u;
+constexpr UINT kLargestRightMargin = 2147483648u;
+
+// The margin from its field: FALSE when the field holds no number, or one whose
+// position on that side would not fit (more than largest).
+BOOL ReadMargin(HWND dialog, UINT largest, UINT* margin) {
   BOOL isNumber = FALSE;
   *margin = GetDlgItemInt(dialog, IDC_MARGIN_VALUE, &isNumber, FALSE);
-  if (isNumber && *margin > static_cast<UINT>(INT_MAX)) {
+  if (isNumber && *margin > largest) {
     *margin = 0;
     isNumber = FALSE;
   }
@@ -164,13 +169,14 @@ void OnDone(HWND dialog) {
   BOOL withMargin = IsTicked(dialog, IDC_MARGIN);
   UINT margin = 0;
   if (IsTicked(dialog, IDC_ALIGN_LEFT)) {
-    if (withMargin) isNumber = ReadMargin(dialog, &margin);
+    if (withMargin) isNumber = ReadMargin(dialog, kLargestLeftMargin, &margin);
     settings->ClockXPosition = withMargin ? static_cast<LONG>(margin) : 1;
   } else if (IsTicked(dialog, IDC_ALIGN_CENTER)) {
     settings->ClockXPosition = 0;
   } else {
-    if (withMargin) isNumber = ReadMargin(dialog, &margin);
-    settings->ClockXPosition = withMargin ? -static_cast<LONG>(margin) : -1;
+    if (withMargin) isNumber = ReadMargin(dialog, kLargestRightMargin, &margin);
+    // Negated as an unsigned number, so that 2147483648 gives the most negative position.
+    settings->ClockXPosition = withMargin ? static_cast<LONG>(0u - margin) : -1;
   }
   if (!isNumber) {
     RegCloseKey(key);

@@ -68,6 +68,15 @@ CEAPI HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
 #define OBJ_MEMDC 10
 CEAPI DWORD WINAPI GetObjectType(HGDIOBJ object);
 
+// GetDeviceCaps: what the device screen is (every DC draws for it).
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+CEAPI int WINAPI GetDeviceCaps(HDC dc, int index);
+
 // Bitmaps. A DIB section's pixel memory belongs to the bitmap and is returned in
 // *bits; only 32 bits per pixel with BI_RGB is offered.
 CEAPI HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,

@@ -223,6 +223,7 @@ void PumpThreadMessages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       return;
     }
+    if (HandleKeyOfDialog(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -253,6 +254,7 @@ INT_PTR RunModalLoop(HWND dialog, HWND owner, const std::shared_ptr<DialogState>
       break;
     }
     if (got < 0) break;
+    if (HandleKeyOfDialog(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

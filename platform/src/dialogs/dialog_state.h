@@ -36,6 +36,10 @@ struct DialogState {
   HWND savedFocus = nullptr;
   // Laid over the whole screen by the shell: it follows the screen when that turns.
   bool fillsScreen = false;
+  // How far such a dialog, taller than the screen, is scrolled up, in pixels; and
+  // where the stylus went down on its background, to scroll by dragging.
+  int scrolled = 0;
+  int dragFrom = -1;
 };
 
 // The dialog behind a window, or null when the window is no dialog.
@@ -61,6 +65,15 @@ LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 // cannot hold the caller for ever.
 void PumpThreadMessages();
 
+// The dialog's own keys, taken before the message is dispatched: Tab moves the
+// focus to the next control in tab order that takes it (round to the first), Enter
+// presses the focused push button or else sends IDOK (a drop-down list keeps its
+// Enter). True when the message was the dialog's.
+bool HandleDialogKey(HWND dialog, const MSG& msg);
+// The same for the dialog the message's window belongs to, if it is in one; every
+// loop of the dialog manager reads keys through it.
+bool HandleKeyOfDialog(const MSG& msg);
+
 // Runs a shown modal dialog until EndDialog: disables the owner (its top-level
 // window) while it runs, calls the automation script of its kind, and destroys the
 // dialog. Returns the result given to EndDialog.
@@ -73,5 +86,11 @@ HWND TopLevelOf(HWND window);
 // when the screen turns or changes size. Windows that are no dialogs are laid over
 // it once.
 void FillScreen(HWND dialog);
+
+// A dialog laid over the screen whose controls reach below it scrolls, as the
+// device's full-screen dialogs do: by dy pixels (kept between the top and the
+// lowest control), or so far that the control shows whole.
+void ScrollDialogBy(HWND dialog, int dy);
+void ScrollIntoView(HWND dialog, HWND control);
 
 }  // namespace ce::dialogs

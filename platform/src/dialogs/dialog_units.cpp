@@ -13,7 +13,10 @@
 
 #include <ceemu_dialogs.h>
 
+#include <ceemu.h>
+
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 namespace ce::dialogs {
@@ -53,7 +56,8 @@ int MulDivRound(int value, int numerator, int denominator) {
 HFONT CreateDialogFont(WORD pointSize, const std::u16string& faceName) {
   LOGFONTW font = {};
   // A negative height asks for the character height, as point sizes mean.
-  font.lfHeight = -MulDivRound(pointSize == 0 ? 8 : pointSize, kDotsPerInch, 72);
+  // At the screen's dots per inch: twice as many pixels on a VGA screen.
+  font.lfHeight = -MulDivRound(pointSize == 0 ? 8 : pointSize, CeScreenDpi(), 72);
   font.lfWeight = FW_NORMAL;
   const WCHAR* face = IsShellDialogFace(faceName) || faceName.empty() ? kDialogFace : faceName.c_str();
   for (int i = 0; i < LF_FACESIZE - 1 && face[i] != 0; ++i) font.lfFaceName[i] = face[i];
@@ -61,11 +65,18 @@ HFONT CreateDialogFont(WORD pointSize, const std::u16string& faceName) {
 }
 
 HFONT DefaultDialogFont() {
-  static HFONT font = CreateDialogFont(8, u"MS Shell Dlg");
+  // One font per dots per inch, made once and kept (dialogs share it).
+  static std::mutex mutex;
+  static std::map<int, HFONT>* fonts = new std::map<int, HFONT>();
+  std::lock_guard<std::mutex> lock(mutex);
+  HFONT& font = (*fonts)[CeScreenDpi()];
+  if (font == nullptr) font = CreateDialogFont(8, u"MS Shell Dlg");
   return font;
 }
 
-SIZE BaseUnitsOfFont(HFONT font) {
+namespace {
+
+SIZE MeasuredBaseUnits(HFONT font) {
   SIZE units = {1, 1};
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return units;
@@ -77,6 +88,26 @@ SIZE BaseUnitsOfFont(HFONT font) {
   }
   if (old) SelectObject(dc, old);
   DeleteDC(dc);
+  return units;
+}
+
+}  // namespace
+
+// The units of the font as it measures at 96 dots per inch, scaled to the screen's:
+// a font's metrics do not grow exactly with its size, and a dialog must keep its
+// layout, only larger, on a screen with more dots per inch.
+SIZE BaseUnitsOfFont(HFONT font) {
+  const int dpi = CeScreenDpi();
+  LOGFONTW logFont = {};
+  if (font == nullptr || dpi == 96 || GetObjectW(font, sizeof(logFont), &logFont) != sizeof(logFont))
+    return MeasuredBaseUnits(font);
+  logFont.lfHeight = MulDivRound(logFont.lfHeight, 96, dpi);
+  logFont.lfWidth = MulDivRound(logFont.lfWidth, 96, dpi);
+  HFONT reference = CreateFontIndirectW(&logFont);
+  SIZE units = MeasuredBaseUnits(reference != nullptr ? reference : font);
+  if (reference != nullptr) DeleteObject(reference);
+  units.cx = MulDivRound(units.cx, dpi, 96);
+  units.cy = MulDivRound(units.cy, dpi, 96);
   return units;
 }
 

@@ -8,8 +8,7 @@
 
 namespace ce::dialogs {
 
-// The device's resolution, at which point sizes become pixels.
-inline constexpr int kDotsPerInch = 96;
+// Point sizes become pixels at the screen's dots per inch (CeScreenDpi).
 
 // A font for a template's point size and face: the shell's dialog faces ("MS Shell
 // Dlg" and its kin) are drawn with the DejaVu Sans that GDI has; other faces are

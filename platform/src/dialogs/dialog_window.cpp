@@ -1,6 +1,8 @@
 // The dialog class: its window procedure hands each message to the dialog
 // procedure first; a FALSE answer asks for the default processing below. Also the
 // registration of the dialog manager's classes and the dialogs' records.
+#include <ceemu.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -100,8 +102,22 @@ LRESULT DefaultDialogProcessing(HWND dialog, DialogState* state, UINT message, W
     case WM_CTLCOLORDLG:
       return 0;  // the controls' own colours
     case WM_SIZE:
-      // The window manager tells top-level windows when the screen has changed.
-      if (state && state->fillsScreen) CoverScreen(dialog);
+      // The window manager tells top-level windows when the screen has changed; a
+      // scrolled dialog scrolls back within its new height.
+      if (state && state->fillsScreen) {
+        CoverScreen(dialog);
+        ScrollDialogBy(dialog, 0);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (state && state->fillsScreen) state->dragFrom = static_cast<SHORT>(HIWORD(lParam));
+      return 0;
+    case WM_LBUTTONUP:
+      // A stroke of the stylus over the dialog's background drags its controls.
+      if (state && state->fillsScreen && state->dragFrom >= 0) {
+        ScrollDialogBy(dialog, state->dragFrom - static_cast<SHORT>(HIWORD(lParam)));
+        state->dragFrom = -1;
+      }
       return 0;
     default:
       return DefWindowProcW(dialog, message, wParam, lParam);
@@ -200,6 +216,55 @@ std::vector<HWND> ChildrenInTabOrder(HWND parent) {
 void FillScreen(HWND dialog) {
   if (auto state = FindDialog(dialog)) state->fillsScreen = true;
   CoverScreen(dialog);
+}
+
+namespace {
+
+// The lowest control's bottom in the dialog's client area, as laid out unscrolled,
+// with the template's margin below it.
+int ContentBottom(HWND dialog, int scrolled) {
+  int bottom = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT frame;
+    GetWindowRect(child, &frame);
+    POINT corner = {frame.right, frame.bottom};
+    ScreenToClient(dialog, &corner);
+    bottom = std::max(bottom, static_cast<int>(corner.y) + scrolled);
+  }
+  return bottom + CeScaleForDpi(4);
+}
+
+}  // namespace
+
+void ScrollDialogBy(HWND dialog, int dy) {
+  auto state = FindDialog(dialog);
+  if (!state || !state->fillsScreen) return;
+  RECT client;
+  GetClientRect(dialog, &client);
+  int most = std::max(0, ContentBottom(dialog, state->scrolled) - static_cast<int>(client.bottom));
+  int wanted = std::clamp(state->scrolled + dy, 0, most);
+  int move = wanted - state->scrolled;
+  if (move == 0) return;
+  state->scrolled = wanted;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT frame;
+    GetWindowRect(child, &frame);
+    POINT corner = {frame.left, frame.top};
+    ScreenToClient(dialog, &corner);
+    SetWindowPos(child, nullptr, corner.x, corner.y - move, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  InvalidateRect(dialog, nullptr, TRUE);
+}
+
+void ScrollIntoView(HWND dialog, HWND control) {
+  RECT client, frame;
+  GetClientRect(dialog, &client);
+  GetWindowRect(control, &frame);
+  POINT top = {frame.left, frame.top}, bottom = {frame.right, frame.bottom};
+  ScreenToClient(dialog, &top);
+  ScreenToClient(dialog, &bottom);
+  if (bottom.y > client.bottom) ScrollDialogBy(dialog, bottom.y - client.bottom + CeScaleForDpi(4));
+  else if (top.y < 0) ScrollDialogBy(dialog, top.y - CeScaleForDpi(4));
 }
 
 HWND TopLevelOf(HWND window) {

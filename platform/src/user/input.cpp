@@ -35,7 +35,7 @@ Window* WindowAtLocked(POINT point, const RECT& screen) {
 }
 
 void PostInputLocked(Window& window, UINT message, WPARAM wParam, LPARAM lParam, bool hasCharacter = false,
-                     WCHAR character = 0) {
+                     WCHAR character = 0, bool toFocus = false) {
   if (!window.queue || !window.queue->alive) return;
   QueuedMessage queued;
   queued.msg.hwnd = window.handle;
@@ -46,6 +46,7 @@ void PostInputLocked(Window& window, UINT message, WPARAM wParam, LPARAM lParam,
   queued.msg.pt = St().stylus;
   queued.hasCharacter = hasCharacter;
   queued.character = character;
+  queued.toFocus = toFocus;
   PostToQueueLocked(*window.queue, queued, true);
 }
 
@@ -80,22 +81,21 @@ void CeStylusDown(int x, int y) { Touch(x, y, true); }
 
 void CeStylusUp(int x, int y) { Touch(x, y, false); }
 
-// The key goes to the focus window of the foreground window's thread, or to the
-// foreground window when that thread has no focus. WM_KEYDOWN carries the
-// character, which TranslateMessage turns into WM_CHAR; then WM_KEYUP. A character
-// without a key comes as WM_CHAR alone.
+// The key goes to the thread of the foreground window, to its focus window as it
+// is when the key is read, or to the foreground window when that thread has no
+// focus then. WM_KEYDOWN carries the character, which TranslateMessage turns into
+// WM_CHAR; then WM_KEYUP. A character without a key comes as WM_CHAR alone.
 void CeKeyPress(UINT virtualKey, WCHAR character) {
   Guard lock(Lock());
   auto foreground = LookupWindow(St().foreground);
   if (!foreground || foreground->gone || !foreground->queue) return;
-  auto focus = LookupWindow(foreground->queue->focus);
-  Window& target = focus && !focus->gone ? *focus : *foreground;
+  Window& target = *foreground;
   constexpr LPARAM kPressed = 1;                  // repeat count 1
   constexpr LPARAM kReleased = 0xC0000001;         // repeat 1, was down, going up
   if (virtualKey != 0) {
-    PostInputLocked(target, WM_KEYDOWN, virtualKey, kPressed, true, character);
-    PostInputLocked(target, WM_KEYUP, virtualKey, kReleased);
+    PostInputLocked(target, WM_KEYDOWN, virtualKey, kPressed, true, character, true);
+    PostInputLocked(target, WM_KEYUP, virtualKey, kReleased, false, 0, true);
   } else if (character != 0) {
-    PostInputLocked(target, WM_CHAR, character, kPressed);
+    PostInputLocked(target, WM_CHAR, character, kPressed, false, 0, true);
   }
 }

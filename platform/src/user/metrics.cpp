@@ -1,5 +1,7 @@
 // GetSystemMetrics: the screen's size as it is now (it turns), and the sizes the
-// frame is drawn with.
+// frame is drawn with, which grow with the screen's dots per inch.
+#include <ceemu.h>
+
 #include "user/window_manager.h"
 
 using namespace ce::user;
@@ -16,15 +18,15 @@ int GetSystemMetrics(int index) {
     }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-      return kScrollBarWidth;
+      return CeScaleForDpi(kScrollBarWidth);
     case SM_CYCAPTION:
-      return kCaptionHeight;
+      return CeScaleForDpi(kCaptionHeight);
     case SM_CXBORDER:
     case SM_CYBORDER:
-      return kBorderWidth;
+      return CeScaleForDpi(kBorderWidth);
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME:
-      return kDialogFrameWidth;
+      return CeScaleForDpi(kDialogFrameWidth);
     default:
       return 0;
   }

@@ -1,6 +1,9 @@
 // The frame round a window's client area: its sizes, what the stylus touches in
 // it, and its drawing. A caption is a bar above the client area with the window's
 // text on the left and, with WS_EX_CAPTIONOKBTN, an OK button on the right.
+#include <ceemu.h>
+
+#include "gdi/font.h"
 #include "user/window_manager.h"
 
 namespace ce::user {
@@ -17,8 +20,8 @@ constexpr int kOkButtonInset = 3;
 bool HasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
 int FrameWidth(DWORD style) {
-  if (style & (WS_DLGFRAME | WS_THICKFRAME)) return kDialogFrameWidth;
-  if (style & WS_BORDER) return kBorderWidth;
+  if (style & (WS_DLGFRAME | WS_THICKFRAME)) return CeScaleForDpi(kDialogFrameWidth);
+  if (style & WS_BORDER) return CeScaleForDpi(kBorderWidth);
   return 0;
 }
 
@@ -26,13 +29,14 @@ int FrameWidth(DWORD style) {
 RECT CaptionInWindow(const Window& window) {
   int frame = FrameWidth(window.style);
   LONG width = window.rect.right - window.rect.left;
-  return RECT{frame, frame, width - frame, frame + kCaptionHeight};
+  return RECT{frame, frame, width - frame, frame + CeScaleForDpi(kCaptionHeight)};
 }
 
 RECT OkButtonInWindow(const Window& window) {
   RECT caption = CaptionInWindow(window);
-  return RECT{caption.right - kOkButtonInset - kOkButtonWidth, caption.top + kOkButtonInset,
-              caption.right - kOkButtonInset, caption.bottom - kOkButtonInset};
+  int inset = CeScaleForDpi(kOkButtonInset);
+  return RECT{caption.right - inset - CeScaleForDpi(kOkButtonWidth), caption.top + inset, caption.right - inset,
+              caption.bottom - inset};
 }
 
 bool Contains(const RECT& rect, POINT point) {
@@ -61,7 +65,7 @@ bool HasFrame(DWORD style) { return FrameWidth(style) > 0 || HasCaption(style); 
 
 RECT FrameInsets(DWORD style) {
   int frame = FrameWidth(style);
-  return RECT{frame, frame + (HasCaption(style) ? kCaptionHeight : 0), frame, frame};
+  return RECT{frame, frame + (HasCaption(style) ? CeScaleForDpi(kCaptionHeight) : 0), frame, frame};
 }
 
 RECT OkButtonOnScreen(const Window& window) {
@@ -104,8 +108,12 @@ void PaintFrame(HWND handle) {
   if (HasCaption(style)) {
     Fill(dc, caption, kCaptionColour);
     bool ok = (exStyle & WS_EX_CAPTIONOKBTN) != 0;
-    RECT textArea = {caption.left + kTextInset, caption.top,
-                     (ok ? okButton.left : caption.right) - kTextInset, caption.bottom};
+    int inset = CeScaleForDpi(kTextInset);
+    RECT textArea = {caption.left + inset, caption.top, (ok ? okButton.left : caption.right) - inset, caption.bottom};
+    // The caption's text is the system font's, at the screen's dots per inch.
+    LOGFONTW captionFont = ce::gdi::DefaultLogFont(CeScaleForDpi(ce::gdi::kSystemFontHeight));
+    HFONT font = CreateFontIndirectW(&captionFont);
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kCaptionTextColour);
     if (!text.empty() && !Empty(textArea))
@@ -115,6 +123,8 @@ void PaintFrame(HWND handle) {
       RECT label = okButton;
       DrawTextW(dc, u"ok", -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
+    if (oldFont) SelectObject(dc, oldFont);
+    if (font) DeleteObject(font);
   }
   CloseWindowDC(dc, handle, true);
 }

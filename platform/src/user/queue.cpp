@@ -96,6 +96,14 @@ std::optional<std::chrono::milliseconds> TimerWaitLocked(DWORD threadId) {
   return std::chrono::milliseconds(std::clamp(*soonest, int32_t{1}, kLongestWait));
 }
 
+// Keys pressed for the thread's focus go to the focus it has now.
+void AddressKeysToFocusLocked(ThreadQueue& queue) {
+  auto focus = LookupWindow(queue.focus);
+  if (!focus || focus->gone || focus->queue.get() != &queue) return;
+  for (QueuedMessage& queued : queue.input)
+    if (queued.toFocus) queued.msg.hwnd = focus->handle;
+}
+
 bool FetchLocked(Guard& lock, ThreadQueue& queue, const Filter& filter, bool remove, MSG* msg) {
   for (;;) {
     if (!queue.sent.empty()) {
@@ -110,7 +118,10 @@ bool FetchLocked(Guard& lock, ThreadQueue& queue, const Filter& filter, bool rem
       if (remove) queue.quitPosted = false;
       return true;
     }
-    if (!found) found = TakeQueued(queue.input, filter, remove, &taken);
+    if (!found) {
+      AddressKeysToFocusLocked(queue);
+      found = TakeQueued(queue.input, filter, remove, &taken);
+    }
     if (found) {
       if (remove && taken.msg.message == WM_KEYDOWN) {
         queue.lastKey = taken;

@@ -82,6 +82,10 @@ struct QueuedMessage {
   // Keys from the device's keyboard carry the character TranslateMessage makes.
   bool hasCharacter = false;
   WCHAR character = 0;
+  // Keys go to the thread's focus as it is when they are read, not when they were
+  // pressed: a Tab typed ahead moves the focus for the keys behind it. msg.hwnd is
+  // the window they go to when the thread has no focus.
+  bool toFocus = false;
 };
 
 struct ThreadQueue {
