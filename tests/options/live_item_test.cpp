@@ -40,6 +40,31 @@ uint16_t ScreenPixel(int x, int y) {
   return screen.pixels[static_cast<size_t>(y) * screen.width + x];
 }
 
+// The item's settings: the clock of that name, centred, second hand shown.
+void StoreCentredClock(const std::u16string& name) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
+  LONG centred = 0;
+  DWORD shown = 1;
+  RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                 static_cast<DWORD>((name.size() + 1) * sizeof(WCHAR)));
+  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&centred), 4);
+  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shown), 4);
+  RegCloseKey(key);
+}
+
+// A full-screen window of the Today host's kind, with a blue watermark, made the desktop.
+HWND MakeTodayHost(const char16_t* className) {
+  WNDCLASSW hostClass{};
+  hostClass.lpfnWndProc = BlueWatermark;
+  hostClass.lpszClassName = className;
+  RegisterClassW(&hostClass);
+  HWND host = CreateWindowExW(0, className, u"Today", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 320,
+                              nullptr, nullptr, nullptr, nullptr);
+  CeSetDesktopWindow(host);
+  return host;
+}
+
 TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSettings) {
   TempDeviceRoot device;
   SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
@@ -56,22 +81,9 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   for (size_t i = 0; i < layer.pixels.size(); i += 4) layer.pixels[i + 2] = 255, layer.pixels[i + 3] = 255;
   clock.layers.push_back(layer);
   device.WriteFile("Windows/Red.clv", fixture::BuildClockFile(clock).bytes);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
-  LONG centred = 0;
-  DWORD shown = 1;
-  RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Red"), 8);
-  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&centred), 4);
-  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shown), 4);
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(StoreCentredClock(u"Red"));
 
-  WNDCLASSW hostClass{};
-  hostClass.lpfnWndProc = BlueWatermark;
-  hostClass.lpszClassName = u"LiveItemHost";
-  RegisterClassW(&hostClass);
-  HWND host = CreateWindowExW(0, u"LiveItemHost", u"Today", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 320,
-                              nullptr, nullptr, nullptr, nullptr);
-  CeSetDesktopWindow(host);
+  HWND host = MakeTodayHost(u"LiveItemHost");
   SetForegroundWindow(host);
   HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
   ASSERT_NE(module, nullptr);
@@ -90,6 +102,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
 
   // Another process stores new settings meanwhile: the dialog shows what is stored
   // now, not what the running item loaded.
+  HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &key), 0);
   LONG right = -7;
   DWORD hidden = 0;
@@ -149,22 +162,9 @@ TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule)
   damaged.data = fixture::Bytes{0x78, 0x9C, 0xFF, 0xFF};
   clock.layers.push_back(damaged);
   device.WriteFile("Windows/Half.clv", fixture::BuildClockFile(clock).bytes);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
-  LONG centred = 0;
-  DWORD shown = 1;
-  RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Half"), 10);
-  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&centred), 4);
-  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shown), 4);
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(StoreCentredClock(u"Half"));
 
-  WNDCLASSW hostClass{};
-  hostClass.lpfnWndProc = BlueWatermark;
-  hostClass.lpszClassName = u"HalfLoadHost";
-  RegisterClassW(&hostClass);
-  HWND host = CreateWindowExW(0, u"HalfLoadHost", u"Today", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 320,
-                              nullptr, nullptr, nullptr, nullptr);
-  CeSetDesktopWindow(host);
+  HWND host = MakeTodayHost(u"HalfLoadHost");
   const CeGdiStats before = CeGdiStatistics();
   HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
   ASSERT_NE(module, nullptr);

@@ -21,6 +21,15 @@ std::string FileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Files in the root's place of registry.db that no registry should trust.
+void WriteNotADatabase(const std::string& path) { std::ofstream(path, std::ios::binary) << std::string(4096, 'x'); }
+void WriteLaterLayout(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 TEST_F(DeviceRootTest, TheRegistryIsOneDatabaseFileInTheRoot) {
   EXPECT_EQ(CeRegistryDatabasePath(), root_.path() + "/registry.db");
   Key(u"Touch");
@@ -54,15 +63,10 @@ TEST_F(DeviceRootTest, ADatabaseThatCannotBeTrustedIsRefusedAndLeftAlone) {
     LONG expected;
   } cases[] = {
       {"not a database",
-       [](const std::string& path) { std::ofstream(path, std::ios::binary) << std::string(4096, 'x'); },
+       WriteNotADatabase,
        ERROR_REGISTRY_CORRUPT},
       {"a later layout",
-       [](const std::string& path) {
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7", nullptr, nullptr, nullptr);
-         sqlite3_close(db);
-       },
+       WriteLaterLayout,
        ERROR_BADDB},
   };
   for (const Case& c : cases) {
@@ -113,15 +117,10 @@ TEST_F(DeviceRootTest, TheCheckNamesTheDatabaseAndWhatIsWrongWithIt) {
        true, ""},
       {"missing", [](const std::string&) {}, true, "no registry"},
       {"not a database",
-       [](const std::string& path) { std::ofstream(path, std::ios::binary) << std::string(4096, 'x'); }, false,
+       WriteNotADatabase, false,
        "file is not a database"},
       {"a later layout",
-       [](const std::string& path) {
-         sqlite3* db = nullptr;
-         sqlite3_open(path.c_str(), &db);
-         sqlite3_exec(db, "CREATE TABLE later(x); PRAGMA user_version=7", nullptr, nullptr, nullptr);
-         sqlite3_close(db);
-       },
+       WriteLaterLayout,
        false, "later version of the registry (layout 7)"},
       {"truncated",
        [](const std::string& path) {
