@@ -11,6 +11,7 @@
 
 #include "clockfile/loader.h"
 #include "item/item.h"
+#include "settings/settings.h"
 #include "item/item_entry.h"
 
 namespace fs = std::filesystem;
@@ -72,10 +73,7 @@ bool BenchDevice::WriteBytes(const std::string& target, const std::vector<uint8_
 }
 
 void PrepareItemForLoad(const std::string& clockName) {
-  g_item.error.code = kErrorNone;
-  g_item.secondsStart = 0;
-  std::memset(&g_item.baseBuffer, 0, sizeof(g_item.baseBuffer));
-  std::memset(g_item.layers, 0, sizeof(g_item.layers));
+  ResetLoadState();
 
   const std::u16string folder = u"\\Windows\\";
   std::memset(g_item.moduleFolder, 0, sizeof(g_item.moduleFolder));

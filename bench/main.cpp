@@ -5,10 +5,19 @@
 //
 // Load/<clock>                      LoadClockFile of a clock file, freed between loads
 // Render/<clock>/<side>/<pass>/...  RenderFrame(1, 1) ("full") or RenderFrame(0, 1)
-//                                   ("seconds") of the clock scaled to side x side,
-//                                   with the column-runs path on and off, and pixman's
-//                                   frame of the same scene
+//                                   ("seconds") of the clock scaled to side x side:
+//                                   the renderer as it ships, the general path (every
+//                                   rule as written, no shortcut), and pixman's frame
+//                                   of the same scene over the whole buffer and over
+//                                   each hand's reach
+// Canvas/<clock>/<side>/seconds/... the hands of the 240 clock on a side x side canvas
+//
+//   clock_bench --levers      also the renderer with the levers added one by one
+//   clock_bench --frames=N --case=NAME
+//                             renders N frames of one case outside the benchmark
+//                             loop, for callgrind (bench/instructions-per-pixel)
 #include <benchmark/benchmark.h>
+#include <ceemu.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +34,7 @@
 #include "item/item_entry.h"
 #include "pixman_scene.h"
 #include "render/composer.h"
+#include "render/pixel_paths.h"
 #include "render/rotated_blit_paths.h"
 #include "scale_clock.h"
 #include "summary_reporter.h"
@@ -32,11 +42,19 @@
 namespace {
 
 constexpr int kSides[] = {240, 480};
+// The hands of the 240 clock on larger canvases: the seconds pass should cost what
+// the hands cost, not what the buffer does.
+constexpr int kCanvasHands = 240;
+constexpr int kCanvasSides[] = {240, 480, 960};
+constexpr const char* kCanvasClock = "Meridian";
 
 struct Options {
   std::string clocks = ZENTICK_SAMPLE_CLOCKS;
   std::string saveScaled;
   std::string format = "console";
+  bool levers = false;
+  long frames = 0;
+  std::string caseName;
 };
 
 // Takes this program's own flags out of argv and notes the output format, which
@@ -49,11 +67,21 @@ bool ParseOptions(int* argc, char** argv, Options* options) {
       options->clocks = argument.substr(9);
     } else if (argument.rfind("--save-scaled-clocks=", 0) == 0) {
       options->saveScaled = argument.substr(21);
+    } else if (argument == "--levers") {
+      options->levers = true;
+    } else if (argument.rfind("--frames=", 0) == 0) {
+      options->frames = std::strtol(argument.c_str() + 9, nullptr, 10);
+    } else if (argument.rfind("--case=", 0) == 0) {
+      options->caseName = argument.substr(7);
     } else if (argument == "--help" || argument == "-h") {
       std::printf(
-          "usage: clock_bench [--clocks=DIR] [--save-scaled-clocks=DIR] [benchmark flags]\n"
+          "usage: clock_bench [--clocks=DIR] [--save-scaled-clocks=DIR] [--levers] [benchmark flags]\n"
+          "       clock_bench --frames=N --case=Render/<clock>/<side>/<pass>/<variant>\n"
           "  --clocks=DIR              the sample clocks (*.clv) to measure (default %s)\n"
           "  --save-scaled-clocks=DIR  also write the clocks scaled to 240 and 480 there\n"
+          "  --levers                  also measure the renderer with its levers added one by one\n"
+          "  --frames=N --case=NAME    render N frames of one render case and stop (for callgrind);\n"
+          "                            NAME as the benchmark names it\n"
           "Google Benchmark flags follow, for example --benchmark_filter=Render/Meridian\n"
           "--benchmark_repetitions=5 --benchmark_report_aggregates_only=true\n\n",
           ZENTICK_SAMPLE_CLOCKS);
@@ -122,7 +150,68 @@ void BenchLoad(benchmark::State& state, const std::string& name, uint64_t fileBy
       static_cast<double>(state.iterations()) * static_cast<double>(pixelBytes), benchmark::Counter::kIsRate);
 }
 
-enum class Variant { ColumnRuns, EveryPixel, PixmanWholeBuffer, PixmanHandBounds };
+enum class Variant { Ours, General, Lever0, Lever1, Lever2, PixmanWholeBuffer, PixmanHandBounds };
+
+// The renderer's shortcuts for each variant of ours. Lever0 is the renderer before
+// the three levers (the per-pixel shortcuts it had); each lever adds to the last.
+uint32_t ShortcutsOf(Variant variant) {
+  constexpr uint32_t lever0 = render::kShortcutTransparentDestination | render::kShortcutOpaqueSource |
+                              render::kShortcutPremultiplyOpaque | render::kShortcutPremultiplyTransparent |
+                              render::kShortcutNeighboursInImage | render::kShortcutTransparentNeighbours;
+  constexpr uint32_t lever1 =
+      lever0 | render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer;
+  constexpr uint32_t lever2 = lever1 | render::kShortcutDivisionFree | render::kShortcutOpaqueDestination;
+  switch (variant) {
+    case Variant::General:
+      return 0;
+    case Variant::Lever0:
+      return lever0;
+    case Variant::Lever1:
+      return lever1;
+    case Variant::Lever2:
+      return lever2;
+    default:
+      return render::kAllPixelShortcuts;
+  }
+}
+
+// The bench's time of day, moved by whole minutes and seconds.
+SYSTEMTIME BenchTime(int minutes, int seconds) {
+  SYSTEMTIME time = {};
+  time.wYear = 2026;
+  time.wMonth = 1;
+  time.wDay = 15;
+  time.wHour = kRenderHour;
+  time.wMinute = static_cast<WORD>(kRenderMinute + minutes);
+  time.wSecond = static_cast<WORD>(kRenderSecond + seconds);
+  return time;
+}
+
+bool IsOurs(Variant variant) { return variant != Variant::PixmanWholeBuffer && variant != Variant::PixmanHandBounds; }
+
+// The renderer set up as the variant asks, for the life of the object.
+class OurVariant {
+ public:
+  explicit OurVariant(Variant variant) {
+    render::SetPixelShortcutMask(ShortcutsOf(variant));
+    render::SetRotatedBlitPath(variant == Variant::General ? render::RotatedBlitPath::EveryPixel
+                                                           : render::RotatedBlitPath::ColumnRuns);
+  }
+  ~OurVariant() {
+    render::SetPixelShortcuts(true);
+    render::SetRotatedBlitPath(render::RotatedBlitPath::ColumnRuns);
+  }
+};
+
+// One frame of a variant; the full pass draws both buffers, as a new minute does.
+void RenderOnce(Variant variant, bool full) {
+  if (IsOurs(variant)) {
+    RenderFrame(full ? 1 : 0, 1);
+    return;
+  }
+  SceneOf(variant == Variant::PixmanWholeBuffer ? PixmanArea::WholeBuffer : PixmanArea::HandBounds)
+      ->Render(full, true);
+}
 
 void BenchRender(benchmark::State& state, const std::string& clock, int side, bool full, Variant variant) {
   std::string error;
@@ -130,25 +219,28 @@ void BenchRender(benchmark::State& state, const std::string& clock, int side, bo
     state.SkipWithError(error.c_str());
     return;
   }
-  if (variant == Variant::ColumnRuns || variant == Variant::EveryPixel) {
-    render::SetRotatedBlitPath(variant == Variant::ColumnRuns ? render::RotatedBlitPath::ColumnRuns
-                                                              : render::RotatedBlitPath::EveryPixel);
+  if (!IsOurs(variant) &&
+      SceneOf(variant == Variant::PixmanWholeBuffer ? PixmanArea::WholeBuffer : PixmanArea::HandBounds) == nullptr) {
+    state.SkipWithError("pixman cannot hold the scene");
+    return;
+  }
+  {
+    OurVariant setUp(IsOurs(variant) ? variant : Variant::Ours);
+    // The frame before the first timed one, so that a retained frame has drawn its
+    // buffers once: every timed frame is then as a render for a new minute or
+    // second is, redrawing what the hands cover.
+    RenderOnce(variant, true);
+    // Each frame at the next second (seconds) or minute and second (full) of the
+    // one before, back and forth, so that the hands move as between two ticks.
+    SYSTEMTIME times[2] = {BenchTime(0, 0), full ? BenchTime(1, 1) : BenchTime(0, 1)};
+    int next = 1;
     for (auto _ : state) {
-      RenderFrame(full ? 1 : 0, 1);
+      CeClockUseFixed(&times[next]);
+      next ^= 1;
+      RenderOnce(variant, full);
       benchmark::ClobberMemory();
     }
-    render::SetRotatedBlitPath(render::RotatedBlitPath::ColumnRuns);
-  } else {
-    PixmanScene* scene =
-        SceneOf(variant == Variant::PixmanWholeBuffer ? PixmanArea::WholeBuffer : PixmanArea::HandBounds);
-    if (scene == nullptr) {
-      state.SkipWithError("pixman cannot hold the scene");
-      return;
-    }
-    for (auto _ : state) {
-      scene->Render(full, true);
-      benchmark::ClobberMemory();
-    }
+    CeClockUseFixed(&times[0]);
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["pixels_per_second"] =
@@ -183,11 +275,25 @@ uint64_t FileSize(const std::string& path) {
 // A sample scaled to side x side, written into the device's \Windows folder.
 struct ScaledClock {
   std::string sample;
-  std::string name;  // <sample>-<side>
+  std::string name;  // <sample>-<side>, or <sample>-canvas-<side>
   int side;
+  bool canvas;  // the hands of the 240 clock on a side x side canvas
   uint64_t pixelBytes;
   std::string label;
 };
+
+// The same layers, unscaled, centred on a larger canvas.
+ClockSpec OnCanvas(const ClockSpec& clock, int side) {
+  ClockSpec canvas = clock;
+  const int shiftX = (side - clock.width) / 2, shiftY = (side - clock.height) / 2;
+  canvas.width = static_cast<int16_t>(side);
+  canvas.height = static_cast<int16_t>(side);
+  for (ClockLayerSpec& layer : canvas.layers) {
+    layer.x += static_cast<float>(shiftX);
+    layer.y += static_cast<float>(shiftY);
+  }
+  return canvas;
+}
 
 // Loads each sample once to note it and to write its scaled copies beside it (and
 // into saveFolder when one is given). False with a message on stderr.
@@ -222,24 +328,88 @@ bool PrepareClocks(const BenchDevice& device, const std::vector<std::string>& sa
       for (const ClockLayerSpec& layer : clock.layers) pixelBytes += layer.storedBgra.size();
       const std::string label =
           std::to_string(side) + "x" + std::to_string(side) + ", " + std::to_string(clock.layers.size()) + " layers";
-      scaled->push_back({sample, name, side, pixelBytes, label});
+      scaled->push_back({sample, name, side, false, pixelBytes, label});
+      if (side != kCanvasHands || sample != kCanvasClock) continue;
+      for (int canvasSide : kCanvasSides) {
+        const std::string canvasName = sample + "-canvas-" + std::to_string(canvasSide);
+        const std::vector<uint8_t> canvasBytes = EncodeClockFile(OnCanvas(clock, canvasSide), &error);
+        if (canvasBytes.empty() || !device.WriteClock(canvasName, canvasBytes, &error)) {
+          std::fprintf(stderr, "clock_bench: %s: %s\n", canvasName.c_str(), error.c_str());
+          ReleaseClockResources();
+          return false;
+        }
+        scaled->push_back({sample, canvasName, canvasSide, true, pixelBytes,
+                           std::to_string(canvasSide) + "x" + std::to_string(canvasSide) + " canvas"});
+      }
     }
     ReleaseClockResources();
   }
   for (const ScaledClock& s : *scaled)
-    loads->push_back({s.name, FileSize(device.ClockPath(s.name)), s.pixelBytes, s.label});
+    if (!s.canvas) loads->push_back({s.name, FileSize(device.ClockPath(s.name)), s.pixelBytes, s.label});
   return true;
 }
 
-// Registers the four variants of each pass of each scaled clock, after checking
-// that pixman's frame of it matches ours.
-bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, SummaryReporter* reporter) {
+// Our frames at a few times in a row (a new second, a jump, a new minute), each
+// against the general path's frame of that time from scratch, byte for byte.
+bool OursMatchesTheGeneralPath(const std::string& name) {
+  const SYSTEMTIME times[] = {BenchTime(0, 0), BenchTime(0, 1), BenchTime(0, 17), BenchTime(1, 2), BenchTime(0, 0)};
+  struct Frame {
+    std::vector<BYTE> base, seconds;
+  };
+  auto capture = [](Frame* frame) {
+    const size_t bytes = static_cast<size_t>(g_item.baseBuffer.width) * g_item.baseBuffer.height * 4;
+    frame->base.assign(g_item.baseBuffer.pixels, g_item.baseBuffer.pixels + bytes);
+    if (g_item.secondsBuffer.pixels != nullptr)
+      frame->seconds.assign(g_item.secondsBuffer.pixels, g_item.secondsBuffer.pixels + bytes);
+  };
+  std::vector<Frame> ours(std::size(times)), general(std::size(times));
+  for (Variant variant : {Variant::Ours, Variant::General}) {
+    OurVariant setUp(variant);
+    for (size_t i = 0; i < std::size(times); ++i) {
+      CeClockUseFixed(&times[i]);
+      // A new minute redraws both buffers, a new second the seconds pass.
+      const bool full = i == 0 || times[i].wMinute != times[i - 1].wMinute;
+      RenderFrame(full || variant == Variant::General ? 1 : 0, 1);
+      capture(&(variant == Variant::Ours ? ours : general)[i]);
+    }
+  }
+  CeClockUseFixed(&times[0]);
+  for (size_t i = 0; i < std::size(times); ++i) {
+    if (ours[i].base != general[i].base || ours[i].seconds != general[i].seconds) {
+      std::fprintf(stderr, "clock_bench: %s: frame %zu differs from the general path's\n", name.c_str(), i);
+      return false;
+    }
+  }
+  return true;
+}
+
+struct VariantName {
+  const char* name;
+  Variant variant;
+};
+constexpr VariantName kVariants[] = {{kOurs, Variant::Ours},
+                                     {kGeneral, Variant::General},
+                                     {kLever0, Variant::Lever0},
+                                     {kLever1, Variant::Lever1},
+                                     {kLever2, Variant::Lever2},
+                                     {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
+                                     {kPixmanHandBounds, Variant::PixmanHandBounds}};
+
+std::string CasePrefix(const ScaledClock& s, bool full) {
+  return std::string(s.canvas ? "Canvas/" : "Render/") + s.sample + "/" + std::to_string(s.side) + "/" +
+         (full ? "full" : "seconds");
+}
+
+// Registers the variants of each pass of each scaled clock, after checking that
+// ours gives the general path's bytes and that pixman's frame of it matches ours.
+bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, SummaryReporter* reporter) {
   std::string error;
   for (const ScaledClock& s : scaled) {
     if (!UseClock(s.name, &error)) {
       std::fprintf(stderr, "clock_bench: %s\n", error.c_str());
       return false;
     }
+    if (!OursMatchesTheGeneralPath(s.name)) return false;
     PixmanScene* scene = SceneOf(PixmanArea::WholeBuffer);
     if (scene == nullptr) {
       std::fprintf(stderr, "clock_bench: %s: pixman cannot hold the scene\n", s.name.c_str());
@@ -257,18 +427,15 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, SummaryReporter
     }
     const bool hasSeconds = g_item.secondsStart != 0;
     for (bool full : {true, false}) {
-      // Without a second hand there is no seconds pass to measure.
+      // Without a second hand there is no seconds pass to measure; on the canvases
+      // only the seconds pass is.
       if (!full && !hasSeconds) continue;
-      const std::string prefix =
-          "Render/" + s.sample + "/" + std::to_string(s.side) + "/" + (full ? "full" : "seconds");
-      const struct {
-        const char* name;
-        Variant variant;
-      } variants[] = {{kOursColumnRuns, Variant::ColumnRuns},
-                      {kOursEveryPixel, Variant::EveryPixel},
-                      {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
-                      {kPixmanHandBounds, Variant::PixmanHandBounds}};
-      for (const auto& v : variants) {
+      if (full && s.canvas) continue;
+      const std::string prefix = CasePrefix(s, full);
+      for (const VariantName& v : kVariants) {
+        const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 || v.variant == Variant::Lever2;
+        if (lever && !levers) continue;
+        if (s.canvas && v.variant != Variant::Ours && v.variant != Variant::PixmanHandBounds) continue;
         benchmark::RegisterBenchmark((prefix + "/" + v.name).c_str(), BenchRender, s.name, s.side, full, v.variant)
             ->Unit(benchmark::kMicrosecond);
       }
@@ -277,6 +444,48 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, SummaryReporter
   }
   ForgetLoadedClock();
   return true;
+}
+
+// The frames that callgrind counts (bench/instructions-per-pixel names this
+// function), after the first frame that set the buffers up.
+__attribute__((noinline)) void RenderTimedFrames(Variant variant, bool full, long frames) {
+  SYSTEMTIME times[2] = {BenchTime(0, 0), full ? BenchTime(1, 1) : BenchTime(0, 1)};
+  for (long i = 0; i < frames; ++i) {
+    CeClockUseFixed(&times[(i + 1) % 2]);
+    RenderOnce(variant, full);
+  }
+}
+
+// --frames: N frames of one case, alternating times as the benchmark does.
+int RenderFramesOfOneCase(const std::vector<ScaledClock>& scaled, const std::string& caseName, long frames) {
+  for (const ScaledClock& s : scaled) {
+    for (bool full : {true, false}) {
+      for (const VariantName& v : kVariants) {
+        if (CasePrefix(s, full) + "/" + v.name != caseName) continue;
+        std::string error;
+        if (!UseClock(s.name, &error)) {
+          std::fprintf(stderr, "clock_bench: %s\n", error.c_str());
+          return 3;
+        }
+        if (!IsOurs(v.variant) &&
+            SceneOf(v.variant == Variant::PixmanWholeBuffer ? PixmanArea::WholeBuffer : PixmanArea::HandBounds) ==
+                nullptr) {
+          std::fprintf(stderr, "clock_bench: pixman cannot hold the scene\n");
+          return 3;
+        }
+        {
+          OurVariant setUp(IsOurs(v.variant) ? v.variant : Variant::Ours);
+          RenderOnce(v.variant, true);
+          RenderTimedFrames(v.variant, full, frames);
+        }
+        std::printf("%s: %ld frames of %d x %d pixels\n", caseName.c_str(), frames, s.side, s.side);
+        ForgetLoadedClock();
+        return 0;
+      }
+    }
+  }
+  std::fprintf(stderr, "clock_bench: no render case %s\n", caseName.c_str());
+  return 2;
 }
 
 }  // namespace
@@ -293,10 +502,17 @@ int main(int argc, char** argv) {
     return 3;
   }
   std::string error;
-  const std::vector<std::string> samples = device.CopyClocks(options.clocks, &error);
+  std::vector<std::string> samples = device.CopyClocks(options.clocks, &error);
   if (samples.empty()) {
     std::fprintf(stderr, "clock_bench: %s\n", error.c_str());
     return 3;
+  }
+  // One case needs only its own sample scaled.
+  if (options.frames > 0) {
+    std::vector<std::string> named;
+    for (const std::string& sample : samples)
+      if (options.caseName.find("/" + sample + "/") != std::string::npos) named.push_back(sample);
+    samples = named;
   }
   if (!options.saveScaled.empty()) {
     std::error_code ignored;  // a folder that cannot be made fails at the first write
@@ -305,6 +521,12 @@ int main(int argc, char** argv) {
   std::vector<SampleClockFile> loads;
   std::vector<ScaledClock> scaled;
   if (!PrepareClocks(device, samples, options.saveScaled, &loads, &scaled)) return 3;
+
+  if (options.frames > 0) {
+    const int result = RenderFramesOfOneCase(scaled, options.caseName, options.frames);
+    benchmark::Shutdown();
+    return result;
+  }
 
   for (const SampleClockFile& load : loads) {
     benchmark::RegisterBenchmark(("Load/" + load.name).c_str(), BenchLoad, load.name, load.bytes, load.pixelBytes,
@@ -322,7 +544,7 @@ int main(int argc, char** argv) {
     inner = std::make_unique<benchmark::JSONReporter>();
   }
   SummaryReporter reporter(std::move(inner), console);
-  if (!RegisterRenderCases(scaled, &reporter)) return 3;
+  if (!RegisterRenderCases(scaled, options.levers, &reporter)) return 3;
 
   benchmark::RunSpecifiedBenchmarks(&reporter);
   ForgetLoadedClock();

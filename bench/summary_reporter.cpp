@@ -15,10 +15,18 @@ __attribute__((format(printf, 2, 3))) void Append(std::string* text, const char*
   *text += line;
 }
 
-std::string Ratio(double ours, double theirs) {
-  if (ours <= 0 || theirs <= 0) return "-";
+// A time over another: below 1, the first is faster.
+std::string Ratio(double time, double reference) {
+  if (time <= 0 || reference <= 0) return "-";
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", ours / theirs);
+  std::snprintf(text, sizeof text, "%.2f", time / reference);
+  return text;
+}
+
+std::string Micros(double time) {
+  if (time <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", time);
   return text;
 }
 
@@ -46,7 +54,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     if (measured.median && !isMedian) continue;
     const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     if (seconds <= 0) continue;
-    measured.framesPerSecond = 1.0 / seconds;
+    measured.microseconds = seconds * 1e6;
     measured.median = isMedian;
   }
 }
@@ -54,33 +62,64 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
 void SummaryReporter::Finalize() {
   inner_->Finalize();
   std::string table;
-  auto fps = [this](const std::string& name) {
+  auto time = [this](const std::string& name) {
     auto found = measured_.find(name);
-    return found == measured_.end() ? 0.0 : found->second.framesPerSecond;
+    return found == measured_.end() ? 0.0 : found->second.microseconds;
   };
-  bool any = false;
+  bool any = false, anyLevers = false;
   for (const Case& c : cases_) {
-    const double columnRuns = fps(c.prefix + "/" + kOursColumnRuns);
-    const double everyPixel = fps(c.prefix + "/" + kOursEveryPixel);
-    const double whole = fps(c.prefix + "/" + kPixmanWholeBuffer);
-    const double bounded = fps(c.prefix + "/" + kPixmanHandBounds);
-    if (columnRuns == 0 && everyPixel == 0 && whole == 0 && bounded == 0) continue;
+    if (c.prefix.rfind("Render/", 0) != 0) continue;
+    const double ours = time(c.prefix + "/" + kOurs);
+    const double general = time(c.prefix + "/" + kGeneral);
+    const double whole = time(c.prefix + "/" + kPixmanWholeBuffer);
+    const double bounded = time(c.prefix + "/" + kPixmanHandBounds);
+    if (ours == 0 && general == 0 && whole == 0 && bounded == 0) continue;
     if (!any) {
-      Append(&table, "\nFrames per second, ours against pixman (ratio above 1: ours is faster)\n");
-      Append(&table, "%-26s %11s %11s %11s %11s %8s %8s %8s %13s\n", "case", "col. runs", "every px", "pixman",
-           "pix. bound", "cr/pix", "ep/pix", "cr/bound", "diff mean/max");
+      Append(&table, "\nMicroseconds per frame, and ours over pixman's time (below 1: ours is faster)\n");
+      Append(&table, "%-24s %9s %9s %9s %9s %10s %10s %10s %13s\n", "case", "ours", "general", "pixman", "pix.bound",
+             "ours/bound", "ours/pixman", "ours/gen.", "diff mean/max");
       any = true;
     }
-    std::string name = c.prefix;
-    if (name.rfind("Render/", 0) == 0) name = name.substr(7);
-    Append(&table, "%-26s %11.0f %11.0f %11.0f %11.0f %8s %8s %8s %8.2f/%-4d\n", name.c_str(), columnRuns, everyPixel,
-           whole, bounded, Ratio(columnRuns, whole).c_str(), Ratio(everyPixel, whole).c_str(),
-           Ratio(columnRuns, bounded).c_str(), c.meanDifference, c.largestDifference);
+    anyLevers = anyLevers || time(c.prefix + "/" + kLever0) > 0;
+    Append(&table, "%-24s %9s %9s %9s %9s %10s %10s %10s %8.2f/%-4d\n", c.prefix.substr(7).c_str(),
+           Micros(ours).c_str(), Micros(general).c_str(), Micros(whole).c_str(), Micros(bounded).c_str(),
+           Ratio(ours, bounded).c_str(), Ratio(ours, whole).c_str(), Ratio(ours, general).c_str(), c.meanDifference,
+           c.largestDifference);
+  }
+  if (anyLevers) {
+    Append(&table, "\nThe levers one by one: microseconds, and each step's time over the one before\n");
+    Append(&table, "%-24s %9s %9s %9s %9s %8s %8s %8s %10s\n", "case", "lever0", "+lever1", "+lever2", "+lever3",
+           "1/0", "2/1", "3/2", "3/bound");
+    for (const Case& c : cases_) {
+      if (c.prefix.rfind("Render/", 0) != 0) continue;
+      const double l0 = time(c.prefix + "/" + kLever0), l1 = time(c.prefix + "/" + kLever1),
+                   l2 = time(c.prefix + "/" + kLever2), l3 = time(c.prefix + "/" + kOurs),
+                   bounded = time(c.prefix + "/" + kPixmanHandBounds);
+      Append(&table, "%-24s %9s %9s %9s %9s %8s %8s %8s %10s\n", c.prefix.substr(7).c_str(), Micros(l0).c_str(),
+             Micros(l1).c_str(), Micros(l2).c_str(), Micros(l3).c_str(), Ratio(l1, l0).c_str(), Ratio(l2, l1).c_str(),
+             Ratio(l3, l2).c_str(), Ratio(l3, bounded).c_str());
+    }
+  }
+  // The canvases: the same hands, the buffer growing.
+  double firstCanvas = 0;
+  for (const Case& c : cases_) {
+    if (c.prefix.rfind("Canvas/", 0) != 0) continue;
+    const double ours = time(c.prefix + "/" + kOurs);
+    const double bounded = time(c.prefix + "/" + kPixmanHandBounds);
+    if (ours == 0) continue;
+    if (firstCanvas == 0) {
+      firstCanvas = ours;
+      Append(&table, "\nThe seconds pass of the same hands on growing canvases\n");
+      Append(&table, "%-24s %9s %9s %12s %10s\n", "case", "ours", "pix.bound", "ours/first", "ours/bound");
+    }
+    Append(&table, "%-24s %9s %9s %12s %10s\n", c.prefix.substr(7).c_str(), Micros(ours).c_str(),
+           Micros(bounded).c_str(), Ratio(ours, firstCanvas).c_str(), Ratio(ours, bounded).c_str());
   }
   if (!any) return;
-  Append(&table, "col. runs / every px: the item's RenderFrame with the rotated blit's column-runs path on / off.\n");
-  Append(&table, "pixman: each hand composited over the whole buffer; pix. bound: over the hand's reach only.\n");
-  Append(&table, "diff: pixman's frame against ours, per channel in levels of 255.\n");
+  Append(&table, "ours: RenderFrame as it ships; general: every rule as written, no shortcut (the bit-exact anchor).\n");
+  Append(&table, "pixman: each hand composited over the whole buffer; pix.bound: over the hand's reach only.\n");
+  Append(&table, "lever0: the per-pixel shortcuts alone; 1: + work only where the hands are; 2: + division-free;\n");
+  Append(&table, "3: + SSE2 (ours). diff: pixman's frame against ours, per channel in levels of 255.\n");
   if (toConsole_)
     inner_->GetOutputStream() << table << std::flush;
   else

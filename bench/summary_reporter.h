@@ -10,8 +10,11 @@
 #include <vector>
 
 // The variants of one render case, the last part of its benchmarks' names.
-inline constexpr const char* kOursColumnRuns = "ours_column_runs";
-inline constexpr const char* kOursEveryPixel = "ours_every_pixel";
+inline constexpr const char* kOurs = "ours";        // RenderFrame as it ships
+inline constexpr const char* kGeneral = "general";  // every rule as written, no shortcut
+inline constexpr const char* kLever0 = "lever0";    // before the levers: the per-pixel shortcuts
+inline constexpr const char* kLever1 = "lever1";    // + work only where the hands are
+inline constexpr const char* kLever2 = "lever2";    // + the division-free per-pixel path
 inline constexpr const char* kPixmanWholeBuffer = "pixman_whole_buffer";
 inline constexpr const char* kPixmanHandBounds = "pixman_hand_bounds";
 
@@ -31,7 +34,7 @@ class SummaryReporter : public benchmark::BenchmarkReporter {
 
  private:
   struct Measured {
-    double framesPerSecond = 0;
+    double microseconds = 0;
     bool median = false;
   };
   struct Case {

@@ -35,8 +35,7 @@ bool IsKnownOutcome(DWORD code) {
 // A decoded image is whole and of a size the blits take.
 bool IsImageWhole(const DibSurface& image) {
   if (image.pixels == nullptr) return image.dc == nullptr && image.bitmap == nullptr;
-  return image.dc != nullptr && image.bitmap != nullptr && image.width >= 1 && image.height >= 1 &&
-         image.width <= kMaxSurfaceSide && image.height <= kMaxSurfaceSide;
+  return image.dc != nullptr && image.bitmap != nullptr && SurfaceBytes(image.width, image.height) != 0;
 }
 
 void CheckState() {

@@ -3,6 +3,7 @@
 // snapshot picture.
 #include <CLI/CLI.hpp>
 #include <ceemu.h>
+#include <ceemu_registry.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "common/command_line.h"
+#include "common/guarded_main.h"
+#include "common/input_file.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/message_pump.h"
@@ -120,6 +123,7 @@ int ParseHostOptions(int argc, char** argv, HostOptions* options) {
   app.add_flag("--reset-device", options->resetDevice, "Lay the device out afresh: registry entry, wallpaper, "
                                                         "module and sample clocks");
   app.add_flag("--seed-device", options->seedDevice, "Add what a new device lacks, changing nothing that is set");
+  app.footer(InputLimitsHelp({InputKind::PngPicture}));
   int status = ParseCommandLine(app, argc, argv, "todayhost");
   if (status >= 0) return status;
 
@@ -149,6 +153,10 @@ int PrepareDevice(const HostOptions& options) {
     std::string problem = DeviceRootProblem();
     if (!problem.empty()) return Fail(problem);
   }
+
+  // A registry that cannot be read is reported, never shown as an empty Today screen.
+  std::string registryProblem;
+  if (!CeRegistryCheck(true, &registryProblem)) return Fail(registryProblem);
 
   bool large = options.screen == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
@@ -283,9 +291,7 @@ int RunLive(const HostOptions& options) {
   return kExitSuccess;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunTodayHost(int argc, char** argv) {
   HostOptions options;
   int status = ParseHostOptions(argc, argv, &options);
   if (status >= 0) return status;
@@ -308,4 +314,10 @@ int main(int argc, char** argv) {
   }
   ChooseDeviceClock(options, live);
   return live ? RunLive(options) : RunSnapshot(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("todayhost", [&] { return RunTodayHost(argc, argv); });
 }

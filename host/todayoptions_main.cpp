@@ -2,10 +2,12 @@
 // options dialog in its own process: live, as a picture, or driven by a script.
 #include <CLI/CLI.hpp>
 #include <ceemu.h>
+#include <ceemu_registry.h>
 
 #include <cstdio>
 
 #include "common/command_line.h"
+#include "common/guarded_main.h"
 #include "options/options_applet.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
@@ -15,9 +17,8 @@ namespace {
 // that the Today screen can tell it from Done; everything else follows the
 // project's convention.
 constexpr int kExitCancelled = 10;
-}  // namespace
 
-int main(int argc, char** argv) {
+int RunTodayOptions(int argc, char** argv) {
   OptionsRequest request;
   std::string deviceRoot;
   std::string screenSize = "240x320";
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   CeSetProgramPath(u"\\Windows\\todayoptions.exe");
+  std::string registryProblem;
+  if (!CeRegistryCheck(true, &registryProblem)) {
+    std::fprintf(stderr, "todayoptions: %s\n", registryProblem.c_str());
+    return kExitFailure;
+  }
   bool large = screenSize == "480x640";
   CeSetScreenSize(large ? 480 : 240, large ? 640 : 320);
   CeSetScreenLandscape(landscape);
@@ -85,5 +91,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "todayoptions: %s\n", outcome.error.c_str());
     return kExitFailure;
   }
+  // The dialog's result is printed already; an item that showed an error (a Done
+  // whose choices could not be stored) has failed all the same.
+  if (!outcome.itemError.empty()) {
+    std::fprintf(stderr, "todayoptions: the item reported an error: %s\n", outcome.itemError.c_str());
+    return kExitFailure;
+  }
   return outcome.result == kOptionsCancelResult && outcome.cancelled ? kExitCancelled : kExitSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("todayoptions", [&] { return RunTodayOptions(argc, argv); });
 }

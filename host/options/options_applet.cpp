@@ -280,6 +280,7 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
 
   nlohmann::json boxes = nlohmann::json::array();
   for (const CeMessageBoxRecord& box : CeMessageBoxLog()) {
+    if (box.icon == MB_ICONHAND && outcome.itemError.empty()) outcome.itemError = CeUtf16ToUtf8(box.text);
     if (request.json)
       boxes.push_back({{"text", CeUtf16ToUtf8(box.text)}, {"caption", CeUtf16ToUtf8(box.caption)}, {"icon", box.icon}});
     else
@@ -294,6 +295,7 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
   if (request.json) {
     report["messageBoxes"] = boxes;
     report["result"] = outcome.result;
+    if (!outcome.itemError.empty()) report["itemError"] = outcome.itemError;
     if (!scriptError.empty()) report["error"] = scriptError;
     std::cout << report.dump(2) << "\n";
   } else {

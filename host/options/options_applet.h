@@ -28,6 +28,9 @@ struct OptionsOutcome {
   // Cancel was pressed (by --cancel or in the window), rather than the applet ending
   // a script that said neither Done nor Cancel.
   bool cancelled = false;
+  // The text of an error message box the item showed (a Done that could not store
+  // the choices says so this way); empty when it showed none.
+  std::string itemError;
 };
 
 // The dialog result of the Cancel button.

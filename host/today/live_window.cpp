@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -69,8 +70,40 @@ struct SdlSession {
   }
 };
 
-void Present(SdlSession& session, int scale) {
-  CeScreenImage screen = CeCaptureScreen();
+// The device wakes the window's wait through one SDL event, pushed only while none
+// is waiting to be taken, so a burst of device messages costs one wake.
+struct DeviceWake {
+  Uint32 eventType = 0;
+  std::atomic<bool> pending{false};
+};
+
+void WakeWindow(void* context) {
+  auto* wake = static_cast<DeviceWake*>(context);
+  if (wake->pending.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wake->eventType;
+  SDL_PushEvent(&event);
+}
+
+// The screen as last copied and shown: the copy's storage is kept from frame to
+// frame, and a frame is only shown when the screen's change count moved.
+struct ShownScreen {
+  CeScreenImage image;
+  uint64_t changeCount = 0;
+  bool shown = false;
+};
+
+void ShowTexture(SdlSession& session) {
+  SDL_RenderClear(session.renderer);
+  SDL_RenderCopy(session.renderer, session.texture, nullptr, nullptr);
+  SDL_RenderPresent(session.renderer);
+}
+
+void PresentIfChanged(SdlSession& session, int scale, ShownScreen& shown) {
+  if (shown.shown && CeScreenChangeCount() == shown.changeCount) return;
+  shown.changeCount = CeCaptureScreenInto(&shown.image);
+  shown.shown = true;
+  const CeScreenImage& screen = shown.image;
   if (screen.width != session.textureWidth || screen.height != session.textureHeight) {
     if (session.texture) SDL_DestroyTexture(session.texture);
     session.texture = SDL_CreateTexture(session.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
@@ -80,15 +113,33 @@ void Present(SdlSession& session, int scale) {
     SDL_SetWindowSize(session.window, screen.width * scale, screen.height * scale);
   }
   SDL_UpdateTexture(session.texture, nullptr, screen.pixels.data(), screen.width * 2);
-  SDL_RenderClear(session.renderer);
-  SDL_RenderCopy(session.renderer, session.texture, nullptr, nullptr);
-  SDL_RenderPresent(session.renderer);
+  ShowTexture(session);
+}
+
+// How long the window may wait for an event: until the device's next timer, the
+// close time of a timed check, and at most kLongestWait, so that `everyFrame`
+// (which watches other processes) still runs a few times a second.
+Uint32 WaitBudget(const LiveWindowOptions& options, Uint32 opened) {
+  constexpr Uint32 kLongestWait = 200;
+  Uint32 wait = kLongestWait;
+  const DWORD timer = CeTimerWait();
+  if (timer != INFINITE && timer < wait) wait = timer;
+  if (options.closeAfterMs > 0) {
+    const Uint32 elapsed = SDL_GetTicks() - opened;
+    const Uint32 left = elapsed >= options.closeAfterMs ? 0 : options.closeAfterMs - elapsed;
+    if (left < wait) wait = left;
+  }
+  return wait;
 }
 
 // What the window shows, read back from its renderer and sampled at the middle of
 // each device pixel.
 std::string CaptureWindow(SdlSession& session, int scale, const std::string& path) {
   int width = session.textureWidth * scale, height = session.textureHeight * scale;
+  // The frame on show drawn again: what the back buffer holds after a present is
+  // undefined, and the last present may lie many rounds back.
+  SDL_RenderClear(session.renderer);
+  SDL_RenderCopy(session.renderer, session.texture, nullptr, nullptr);
   std::vector<uint8_t> shown(static_cast<size_t>(width) * height * 4);
   if (SDL_RenderReadPixels(session.renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, shown.data(), width * 4) != 0)
     return std::string("cannot read the window back: ") + SDL_GetError();
@@ -127,10 +178,36 @@ std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys
     SDL_PushEvent(&press);
   }
 
+  DeviceWake wake;
+  wake.eventType = SDL_RegisterEvents(1);
+  if (wake.eventType == static_cast<Uint32>(-1)) return std::string("cannot wait on the device: ") + SDL_GetError();
+  CeSetWakeListener(WakeWindow, &wake);
+  // The device must not signal a wake that is gone once the window closes.
+  struct ListenerReset {
+    ~ListenerReset() { CeSetWakeListener(nullptr, nullptr); }
+  } listenerReset;
+  ShownScreen shown;
+
+  // Each round runs the device's messages, shows the screen if it changed, and then
+  // sleeps until an event of the window or of the device comes or a timer is due.
   for (;;) {
+    if (!PumpUntilIdle()) return "";
+    if (keys.everyFrame) keys.everyFrame();
+    PresentIfChanged(session, scale, shown);
+    if (options.closeAfterMs > 0 && SDL_GetTicks() - opened >= options.closeAfterMs)
+      return options.capturePath.empty() ? "" : CaptureWindow(session, scale, options.capturePath);
+
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    bool haveEvent = SDL_WaitEventTimeout(&event, static_cast<int>(WaitBudget(options, opened))) != 0;
+    while (haveEvent) {
+      if (event.type == wake.eventType) wake.pending.store(false);
       switch (event.type) {
+        case SDL_WINDOWEVENT:
+          // Shown again or uncovered: the texture still holds the last frame.
+          if (session.texture && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            ShowTexture(session);
+          break;
         case SDL_QUIT:
           return "";
         case SDL_KEYDOWN:
@@ -164,12 +241,7 @@ std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys
         default:
           break;
       }
+      haveEvent = SDL_PollEvent(&event) != 0;
     }
-    if (!PumpUntilIdle()) return "";
-    if (keys.everyFrame) keys.everyFrame();
-    Present(session, scale);
-    if (options.closeAfterMs > 0 && SDL_GetTicks() - opened >= options.closeAfterMs)
-      return options.capturePath.empty() ? "" : CaptureWindow(session, scale, options.capturePath);
-    SDL_Delay(30);
   }
 }

@@ -42,6 +42,8 @@ int LargestFittingScale(int screenWidth, int screenHeight, int usableWidth, int 
 // The same for the first display; call with SDL's video initialised.
 int WindowScaleForScreen(int screenWidth, int screenHeight);
 
-// Runs until the window is closed or Escape/Q is pressed. Each frame the device's
-// user-interface thread runs, then the screen is shown. Returns an error or "".
+// Runs until the window is closed or Escape/Q is pressed. Each round the device's
+// user-interface thread runs, then the screen is shown if it changed, then the
+// window sleeps until an event, a device message or a device timer. Returns an
+// error or "".
 std::string RunLiveWindow(const LiveWindowOptions& options, const LiveWindowKeys& keys);

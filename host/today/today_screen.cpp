@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/input_file.h"
 #include "common/png_io.h"
 #include "today/wallpaper.h"
 
@@ -54,7 +55,7 @@ bool TodayScreen::Create(const std::string& wallpaperPath, std::string* error) {
   if (!wallpaperPath_.empty()) {
     PngReadResult read = ReadPngFile(wallpaperPath_, 8192);
     if (!read.ok) {
-      *error = wallpaperPath_ + ": " + read.error;
+      *error = PrintableFileName(wallpaperPath_) + ": " + read.error;
       return false;
     }
     wallpaperPicture_ = std::move(read.image);

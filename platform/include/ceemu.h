@@ -19,6 +19,14 @@ CEEXPORT std::string CeDeviceRoot();
 // is read from the root too (the device has no current folder).
 CEEXPORT std::string CeHostPath(const std::u16string& devicePath);
 
+// ---- Local memory -------------------------------------------------------------
+// The LocalAlloc blocks alive now and the bytes they were asked for.
+struct CeLocalMemoryStats {
+  unsigned blocks = 0;
+  uint64_t bytes = 0;
+};
+CEEXPORT CeLocalMemoryStats CeLocalMemoryStatistics();
+
 // ---- Device clock --------------------------------------------------------------
 // Real: the host's local time and a monotonic tick count.
 // Fixed: GetLocalTime always answers the given time; ticks and Sleep stay real.
@@ -74,12 +82,33 @@ CEEXPORT std::string CeLastLoadFailure();
 
 // ---- Fault injection -----------------------------------------------------------
 // Makes the next `count` calls of a platform function fail after `skip` calls
-// succeed, with the given last error. For tests of failure paths only.
-enum class CeFault { SetFilePointer, ReadFile, LocalAlloc, CreateDIBSection, CreateCompatibleDC };
+// succeed, with the given last error (for the registry's calls, the error they
+// return). For tests of failure paths only.
+// RegistryCommit is the commit of a registry call that changes something: the
+// call's change is rolled back and the call returns the error.
+enum class CeFault {
+  SetFilePointer,
+  ReadFile,
+  LocalAlloc,
+  CreateDIBSection,
+  CreateCompatibleDC,
+  RegSetValueExW,
+  RegCreateKeyExW,
+  RegistryCommit,
+  CreateThread,
+  CreateSemaphoreW,
+  CreateBitmap,
+};
 CEEXPORT void CeInjectFault(CeFault fault, unsigned skip, unsigned count, DWORD error);
 CEEXPORT void CeClearFaults();
+// How many calls the fault has failed since it was injected: a sweep that fails
+// the Nth call, N = 0, 1, 2, ..., is over when the fault no longer fires.
+CEEXPORT unsigned CeFaultsFired(CeFault fault);
 // Internal: true when the call should fail now (and the last error is then set).
 CEEXPORT bool CeFaultHit(CeFault fault);
+// Internal, for calls that return their error: true when the call should fail now,
+// with the error to return in *error; the last error is left alone.
+CEEXPORT bool CeFaultHitReturning(CeFault fault, LONG* error);
 
 // ---- Strings ------------------------------------------------------------------
 CEEXPORT std::u16string CeUtf8ToUtf16(const std::string& text);

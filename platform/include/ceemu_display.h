@@ -33,6 +33,30 @@ struct CeScreenImage {
   std::vector<uint16_t> pixels;
 };
 CEEXPORT CeScreenImage CeCaptureScreen();
+// The same into `image`, whose pixel storage is reused when it is large enough, so
+// that a display copying every frame allocates nothing. Returns the change count
+// (below) that the picture belongs to.
+CEEXPORT uint64_t CeCaptureScreenInto(CeScreenImage* image);
+// Counts writes to the screen: every drawing call that drew into the framebuffer
+// (whether or not a pixel changed value) and every new framebuffer add one. A
+// display that saw a count need not show the screen again until it moves.
+CEAPI uint64_t CeScreenChangeCount(void);
+
+// For a host that waits on events of its own (a display's) beside the device's
+// messages: `listener` is called whenever something arrives for the calling
+// thread's queue (a message sent or posted, input, an invalidation, a new timer),
+// on the thread that brought it and with the window manager's lock held, so it may
+// only signal (say, wake the host's own wait). Null clears it.
+CEAPI void CeSetWakeListener(void (*listener)(void* context), void* context);
+// How long the calling thread may wait before one of its timers comes due, in
+// milliseconds (at most a second); INFINITE when it has none. On the manual clock,
+// which moves without telling anyone, a short poll.
+CEAPI DWORD CeTimerWait(void);
+
+// AlphaBlend takes its common case (same size, per-pixel alpha, no constant alpha)
+// by runs of transparent and opaque source pixels, with the bytes the general rule
+// gives. On at start; off, every pixel takes the general rule (for comparing the two).
+CEAPI void CeSetAlphaBlendRuns(BOOL enable);
 
 // The text log: while it is on, every string DrawTextW is asked to draw (the
 // characters it was given, in call order; not the measuring DT_CALCRECT calls),

@@ -33,3 +33,14 @@ struct CE_MODULE_DEFINITION {
 };
 
 #define CE_MODULE_DEFINITION_SYMBOL "CeModuleDefinition"
+
+// A module may carry its resources as the resource compiler wrote them (the bytes of
+// its .res file, on a DWORD boundary) under this name instead of a table in its
+// definition; its definition's resource table is then empty. An image that breaks
+// the .res format fails the load with ERROR_BAD_EXE_FORMAT.
+struct CE_RESOURCE_IMAGE {
+  const BYTE* data;
+  DWORD size;
+};
+
+#define CE_RESOURCE_IMAGE_SYMBOL "CeModuleResourceImage"

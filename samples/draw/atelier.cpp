@@ -100,6 +100,16 @@ HandDesign SecondHandWithDisc() {
   return design;
 }
 
+constexpr int kCapHalf = 5;
+
+Canvas PaintCap() {
+  Canvas cap(2 * kCapHalf + 1, 2 * kCapHalf + 1);
+  const Vec2 middle{kCapHalf + 0.5, kCapHalf + 0.5};
+  cap.Fill(Circle(middle, 3.9), kCharcoal);
+  cap.Fill(Circle(middle, 1.3), Hex(0x8A857A));
+  return cap;
+}
+
 }  // namespace
 
 SampleClock MakeAtelier() {
@@ -107,9 +117,14 @@ SampleClock MakeAtelier() {
   clock.name = "Atelier";
   clock.width = kWidth;
   clock.height = kHeight;
-  AddImage(&clock, "face", PaintFace(), 0, 0);
+  // The paper's gradient spans only a few levels of the 16-bit screen: dithered,
+  // it shows no bands there.
+  AddImage(&clock, "face", PaintFace(), 0, 0, true);
   AddHand(&clock, Baton("hour", 34, 5.2, 3.8, 9), kCentreX, kCentreY);
   AddHand(&clock, Baton("minute", 53, 3.6, 2.4, 11), kCentreX, kCentreY);
+  // A cap over the batons' feet, in the base pass, so that it shows when the
+  // second hand (whose own disc covers it) is hidden.
+  AddImage(&clock, "cap", PaintCap(), kCentreX - kCapHalf, kCentreY - kCapHalf);
   AddHand(&clock, SecondHandWithDisc(), kCentreX, kCentreY);
   return clock;
 }

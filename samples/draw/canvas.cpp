@@ -104,8 +104,18 @@ Sdf Placed(Sdf local, Vec2 origin, double angle) {
   };
 }
 
+namespace {
+int drawingScale = 1;
+}  // namespace
+
+void Canvas::SetDrawingScale(int scale) { drawingScale = scale; }
+int Canvas::DrawingScale() { return drawingScale; }
+
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 4, 0.0) {}
+    : scale_(drawingScale),
+      width_(width * drawingScale),
+      height_(height * drawingScale),
+      pixels_(static_cast<size_t>(width_) * height_ * 4, 0.0) {}
 
 void Canvas::Fill(const Sdf& shape, Colour colour) {
   Paint(shape, [colour](Vec2) { return colour; }, false);
@@ -118,8 +128,8 @@ void Canvas::FillAtop(const Sdf& shape, const Shader& shader) { Paint(shape, sha
 void Canvas::Paint(const Sdf& shape, const Shader& shader, bool atop) {
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
-      const Vec2 p{x + 0.5, y + 0.5};
-      double distance = shape(p);
+      const Vec2 p{(x + 0.5) / scale_, (y + 0.5) / scale_};
+      double distance = shape(p) * scale_;
       if (distance >= 0.5) continue;
       double coverage = std::clamp(0.5 - distance, 0.0, 1.0);
       Colour c = shader(p);
@@ -141,7 +151,8 @@ void Canvas::Paint(const Sdf& shape, const Shader& shader, bool atop) {
   }
 }
 
-void Canvas::Blur(double sigma) {
+void Canvas::Blur(double designSigma) {
+  const double sigma = designSigma * scale_;
   const int radius = static_cast<int>(std::ceil(sigma * 3));
   std::vector<double> kernel(static_cast<size_t>(2 * radius + 1));
   double sum = 0;
@@ -169,7 +180,7 @@ void Canvas::Blur(double sigma) {
 void Canvas::Draw(const Canvas& other, int dx, int dy, double opacity) {
   for (int y = 0; y < other.height_; ++y)
     for (int x = 0; x < other.width_; ++x) {
-      int tx = x + dx, ty = y + dy;
+      int tx = x + dx * scale_, ty = y + dy * scale_;
       if (tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
       const double* s = &other.pixels_[(static_cast<size_t>(y) * other.width_ + x) * 4];
       double* d = &pixels_[(static_cast<size_t>(ty) * width_ + tx) * 4];
@@ -179,7 +190,7 @@ void Canvas::Draw(const Canvas& other, int dx, int dy, double opacity) {
 }
 
 Canvas Canvas::Silhouette(Colour colour) const {
-  Canvas out(width_, height_);
+  Canvas out(*this);
   for (size_t i = 0; i < pixels_.size(); i += 4) {
     double a = pixels_[i + 3] * colour.a;
     out.pixels_[i] = colour.r * a;
@@ -190,7 +201,14 @@ Canvas Canvas::Silhouette(Colour colour) const {
   return out;
 }
 
-RgbaImage Canvas::ToImage() const {
+RgbaImage Canvas::ToImage() const { return Image(false); }
+RgbaImage Canvas::ToDitheredImage() const { return Image(true); }
+
+RgbaImage Canvas::Image(bool dither) const {
+  // A 4 x 4 Bayer matrix: thresholds spread evenly over a step.
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  // One step of the screen's 5, 6 and 5 bits, in 8-bit values.
+  const double steps[3] = {255.0 / 31, 255.0 / 63, 255.0 / 31};
   RgbaImage image(width_, height_);
   for (size_t i = 0, n = static_cast<size_t>(width_) * height_; i < n; ++i) {
     const double* p = &pixels_[i * 4];
@@ -198,7 +216,11 @@ RgbaImage Canvas::ToImage() const {
     uint8_t* out = &image.rgba[i * 4];
     out[3] = static_cast<uint8_t>(std::lround(a * 255));
     if (out[3] == 0) continue;
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::lround(std::clamp(p[c] / a, 0.0, 1.0) * 255));
+    // The screen rounds to its nearest level, so the offsets lie within half a step each way.
+    const int x = static_cast<int>(i % width_), y = static_cast<int>(i / width_);
+    const double offset = dither ? (kBayer[y % 4][x % 4] + 0.5) / 16 - 0.5 : 0.0;
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<uint8_t>(std::clamp(std::lround(std::clamp(p[c] / a, 0.0, 1.0) * 255 + offset * steps[c]), 0L, 255L));
   }
   return image;
 }

@@ -54,9 +54,14 @@ Sdf Placed(Sdf local, Vec2 origin, double angle);
 
 class Canvas {
  public:
+  // Sizes, shapes, blurs and offsets are given in design pixels; the canvas holds
+  // DrawingScale() pixels for each, so one design paints the clock for the usual
+  // screen (scale 1) and for the 480-wide screen (scale 2) alike.
   Canvas(int width, int height);
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const { return width_ / scale_; }
+  int height() const { return height_ / scale_; }
+  static void SetDrawingScale(int scale);
+  static int DrawingScale();
 
   // Paints the shape with a uniform colour or a shader, source over.
   void Fill(const Sdf& shape, Colour colour);
@@ -72,9 +77,14 @@ class Canvas {
   Canvas Silhouette(Colour colour) const;
 
   RgbaImage ToImage() const;
+  // The same, ordered-dithered by up to half a step of the 16-bit screen's 5-6-5
+  // colour, so that a gentle gradient shows no bands there.
+  RgbaImage ToDitheredImage() const;
 
  private:
   void Paint(const Sdf& shape, const Shader& shader, bool atop);
-  int width_, height_;
+  RgbaImage Image(bool dither) const;
+  int scale_;
+  int width_, height_;  // in pixels
   std::vector<double> pixels_;  // premultiplied r, g, b, a
 };

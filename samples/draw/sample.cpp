@@ -41,11 +41,11 @@ void AddHand(SampleClock* clock, const HandDesign& design, int pivotX, int pivot
   clock->layers.push_back(std::move(handLayer));
 }
 
-void AddImage(SampleClock* clock, const std::string& name, const Canvas& canvas, int x, int y) {
+void AddImage(SampleClock* clock, const std::string& name, const Canvas& canvas, int x, int y, bool dither) {
   SampleLayer layer;
   layer.kind = "image";
   layer.png = name + ".png";
-  layer.image = canvas.ToImage();
+  layer.image = dither ? canvas.ToDitheredImage() : canvas.ToImage();
   layer.x = x;
   layer.y = y;
   clock->layers.push_back(std::move(layer));

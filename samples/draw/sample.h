@@ -15,6 +15,8 @@ struct SampleLayer {
   double x = 0, y = 0, pivotX = 0, pivotY = 0;
 };
 
+// Sizes, places and pivots in design pixels; the pictures are drawn at the
+// canvas's drawing scale.
 struct SampleClock {
   std::string name;
   int width = 0;
@@ -44,7 +46,8 @@ void AddHand(SampleClock* clock, const HandDesign& design, int pivotX, int pivot
 
 // A picture for an image layer with its shadow drawn in: paint on a canvas of the
 // given size; the result is placed with its top-left corner at (x, y).
-void AddImage(SampleClock* clock, const std::string& name, const Canvas& canvas, int x, int y);
+// dither: for gentle gradients, which would band on the 16-bit screen.
+void AddImage(SampleClock* clock, const std::string& name, const Canvas& canvas, int x, int y, bool dither = false);
 
 SampleClock MakeMeridian();
 SampleClock MakeNocturne();

@@ -162,6 +162,9 @@ TEST_F(EditTest, QueryJsonCarriesTypesSizesDataAndBytes) {
   Set(key, u"Number", REG_DWORD, Bytes({1, 2, 0, 0}));
   Set(key, u"Short", REG_DWORD, Bytes({1, 2}));
   Set(key, u"", REG_BINARY, Bytes({0xAB}));
+  Set(key, u"Multi", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"a\0b\0", 4)));
+  // A list without its closing 0 is no list: its bytes are shown, not a part of it.
+  Set(key, u"Cut multi", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"a\0b", 3), false));
   Key(u"J\\Sub");
   ToolRun run = Cereg({"query", "HKLM\\J", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -170,7 +173,7 @@ TEST_F(EditTest, QueryJsonCarriesTypesSizesDataAndBytes) {
   const nlohmann::json& values = json["keys"][0]["values"];
   EXPECT_EQ(json["keys"][0]["key"], "HKEY_LOCAL_MACHINE\\J");
   EXPECT_EQ(json["keys"][0]["subkeys"], nlohmann::json::array({"Sub"}));
-  ASSERT_EQ(values.size(), 4u);
+  ASSERT_EQ(values.size(), 6u);
   auto expected = [](const char* name, const char* type, int number, int size, const char* hex, nlohmann::json data) {
     return nlohmann::json{{"name", name}, {"type", type}, {"typeNumber", number},
                           {"size", size}, {"hex", hex},   {"data", data}};
@@ -179,6 +182,8 @@ TEST_F(EditTest, QueryJsonCarriesTypesSizesDataAndBytes) {
   EXPECT_EQ(values[1], expected("Number", "REG_DWORD", 4, 4, "01020000", 513));
   EXPECT_EQ(values[2], expected("Short", "REG_DWORD", 4, 2, "0102", nullptr));
   EXPECT_EQ(values[3], expected("", "REG_BINARY", 3, 1, "ab", nullptr));
+  EXPECT_EQ(values[4], expected("Multi", "REG_MULTI_SZ", 7, 10, "61000000620000000000", nlohmann::json{"a", "b"}));
+  EXPECT_EQ(values[5], expected("Cut multi", "REG_MULTI_SZ", 7, 6, "610000006200", nullptr));
   ToolRun one = Cereg({"query", "HKLM\\J", "Number", "--json"});
   ASSERT_EQ(one.status, 0) << one.err;
   nlohmann::json value = expected("Number", "REG_DWORD", 4, 4, "01020000", 513);

@@ -255,6 +255,10 @@ TEST_F(RegFileTest, AMalformedFileIsRefusedWholeWithItsLineNumber) {
       {"deleting a root", header + good + "[-HKEY_LOCAL_MACHINE]\n", ":5: a root key cannot be deleted"},
       {"bad UTF-8", header + good + "[HKLM\\\xC3\x28]\n", ":5: the line is not valid UTF-8"},
       {"a name too long", header + good + "[HKLM\\" + std::string(256, 'k') + "]\n", ":5: bad key"},
+      {"a NUL in a key name", header + good + std::string("[HKLM\\Software\\Reg\0Probe]\n", 26),
+       ":5: a key name cannot hold a NUL character"},
+      {"a NUL in a value name", header + good + "[HKLM\\N]\n" + std::string("\"A\0B\"=\"x\"\n", 10),
+       ":6: a value name cannot hold a NUL character"},
   };
   RegistryDump before = DumpRegistry();
   for (const Case& c : cases) {

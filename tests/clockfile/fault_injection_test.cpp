@@ -2,6 +2,8 @@
 // gives, that systemError is the platform's error at that moment, and that the
 // loader makes exactly the calls it should (the call after the last one has no
 // effect).
+#include <ostream>
+
 #include "loader_fixture.h"
 
 namespace loader_test {
@@ -9,89 +11,158 @@ namespace {
 
 using fixture::BuildClockFile;
 
-struct FaultCase {
-  const char* name;
-  CeFault fault;
-  unsigned skip;  // calls that succeed before the one that fails
+// What a load that met one failed call gave.
+struct Outcome {
   DWORD code;
   LONG detail;
-  DWORD systemError = 0;  // 0: the injected error; kUnchecked: calls that follow may set their own
+  bool operator==(const Outcome&) const = default;
 };
 
-// Successful platform calls after the failed one may set the last error themselves.
-constexpr DWORD kUnchecked = 0xFFFFFFFF;
-
-// One Image layer; its reads are: magic, format, layerCount, width, height, the
-// five fields of the entry, the record's compressedSize and the whole record.
-// Its moves: the record's start, 12 bytes on, back to the start.
-fixture::ClockContent OneLayer() { return Clock({Layer(Image, 2, 3)}); }
-
-class OneLayerFaultTest : public LoaderTest, public ::testing::WithParamInterface<FaultCase> {};
-
-TEST_P(OneLayerFaultTest, TheFailedCallDecidesTheOutcomeAndItsErrorIsShown) {
-  const FaultCase& c = GetParam();
-  WriteClock(BuildClockFile(OneLayer()).bytes);
-  CeInjectFault(c.fault, c.skip, 1, kInjectedError);
-  LoadClockFile();
-  CeClearFaults();
-  ExpectError(c.code, c.detail);
-  if (c.code != kErrorNone) {
-    if (c.systemError != kUnchecked) {
-      EXPECT_EQ(g_item.error.systemError, c.systemError != 0 ? c.systemError : kInjectedError);
-    }
-    EXPECT_TRUE(SurfaceIsEmpty(g_item.layers[0].image)) << "no image is kept from a failed record";
-    EXPECT_TRUE(SurfaceIsEmpty(g_item.baseBuffer));
-  } else {
-    EXPECT_TRUE(ImageHolds(g_item.layers[0].image, fixture::LayerPixels(OneLayer().layers[0])));
-  }
-  EXPECT_TRUE(FileIsFree());
+std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+  return out << Describe(outcome.code) << "/" << outcome.detail;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+// `count` calls in a row that give the same outcome.
+std::vector<Outcome> Repeat(Outcome outcome, int count) { return std::vector<Outcome>(count, outcome); }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReadFile, OneLayerFaultTest,
-    ::testing::Values(FaultCase{"Magic", CeFault::ReadFile, 0, kErrorBadMagic, kEarlierDetail},
-                      FaultCase{"FormatByte", CeFault::ReadFile, 1, kErrorBadFormat, kEarlierDetail},
-                      FaultCase{"LayerCount", CeFault::ReadFile, 2, kErrorReadFailure, ShortRead},
-                      FaultCase{"Width", CeFault::ReadFile, 3, kErrorReadFailure, ShortRead},
-                      FaultCase{"Height", CeFault::ReadFile, 4, kErrorReadFailure, ShortRead},
-                      FaultCase{"Kind", CeFault::ReadFile, 5, kErrorReadFailure, ShortRead},
-                      FaultCase{"X", CeFault::ReadFile, 6, kErrorReadFailure, ShortRead},
-                      FaultCase{"PivotY", CeFault::ReadFile, 9, kErrorReadFailure, ShortRead},
-                      FaultCase{"CompressedSize", CeFault::ReadFile, 10, kErrorReadFailure, RecordSizeUnreadable},
-                      FaultCase{"WholeRecord", CeFault::ReadFile, 11, kErrorReadFailure, RecordTruncated},
-                      FaultCase{"NoThirteenthRead", CeFault::ReadFile, 12, kErrorNone, kEarlierDetail}),
-    CaseName);
+std::vector<Outcome> Then(std::vector<Outcome> first, const std::vector<Outcome>& next) {
+  first.insert(first.end(), next.begin(), next.end());
+  return first;
+}
 
-// A failed first move leaves the noted start at INVALID_SET_FILE_POINTER, and the
-// return to it, as a negative position, fails; a failed second move reads the size
-// from the record's magic, far more than the file holds.
-INSTANTIATE_TEST_SUITE_P(
-    SetFilePointer, OneLayerFaultTest,
-    ::testing::Values(FaultCase{"NoteStart", CeFault::SetFilePointer, 0, kErrorReadFailure, SeekFailed,
-                                static_cast<DWORD>(ERROR_NEGATIVE_SEEK)},
-                      FaultCase{"SkipToSize", CeFault::SetFilePointer, 1, kErrorReadFailure, RecordTruncated,
-                                kUnchecked},
-                      FaultCase{"ReturnToStart", CeFault::SetFilePointer, 2, kErrorReadFailure, SeekFailed},
-                      FaultCase{"NoFourthMove", CeFault::SetFilePointer, 3, kErrorNone, kEarlierDetail}),
-    CaseName);
+// Live platform objects, to see that a load and the release after it leave none.
+struct LiveObjects {
+  unsigned memoryDcs, bitmaps, localBlocks;
+  bool operator==(const LiveObjects&) const = default;
+};
 
-INSTANTIATE_TEST_SUITE_P(
-    Allocation, OneLayerFaultTest,
-    ::testing::Values(FaultCase{"PixelBuffer", CeFault::LocalAlloc, 0, kErrorReadFailure, RecordInvalid},
-                      FaultCase{"NoSecondLocalAlloc", CeFault::LocalAlloc, 1, kErrorNone, kEarlierDetail}),
-    CaseName);
+LiveObjects CountLiveObjects() {
+  CeGdiStats gdi = CeGdiStatistics();
+  return {gdi.memoryDcs, gdi.bitmaps, CeLocalMemoryStatistics().blocks};
+}
 
-// The layer image is made first, then the base buffer: a layer image that cannot
-// be made refuses its record; the base buffer's is the green error.
-INSTANTIATE_TEST_SUITE_P(
-    Surfaces, OneLayerFaultTest,
-    ::testing::Values(FaultCase{"LayerImageBitmap", CeFault::CreateDIBSection, 0, kErrorReadFailure, RecordInvalid},
-                      FaultCase{"LayerImageContext", CeFault::CreateCompatibleDC, 0, kErrorReadFailure,
-                                RecordInvalid},
-                      FaultCase{"NoThirdBitmap", CeFault::CreateDIBSection, 2, kErrorNone, kEarlierDetail}),
-    CaseName);
+std::ostream& operator<<(std::ostream& out, const LiveObjects& live) {
+  return out << live.memoryDcs << " DCs, " << live.bitmaps << " bitmaps, " << live.localBlocks << " local blocks";
+}
+
+// The surfaces the item's state holds after a load, each a DC and a bitmap.
+unsigned HeldSurfaces() {
+  unsigned held = 0;
+  for (const ClockLayer& layer : g_item.layers) held += layer.image.dc != nullptr;
+  held += g_item.baseBuffer.dc != nullptr;
+  held += g_item.secondsBuffer.dc != nullptr;
+  return held;
+}
+
+// Fails the Nth call of one kind, N = 0, 1, 2, ..., until the fault no longer fires,
+// and checks at each step: the outcome, in call order, as `expected` lists them
+// (the load with no failed call last); the platform's error at the failure shown;
+// the images read before a failed record kept whole and none from it on; the file
+// closed; no local memory left; exactly the held surfaces alive; and everything
+// back to where it was once the load's objects are released.
+class FaultSweepTest : public LoaderTest {
+ protected:
+  void Sweep(const fixture::ClockContent& clock, CeFault fault, const std::vector<Outcome>& expected,
+             bool errorAlwaysInjected = true) {
+    std::vector<Outcome> outcomes;
+    for (unsigned n = 0; n < 200; ++n) {
+      SCOPED_TRACE(testing::Message() << "call " << n << " fails");
+      Fresh();
+      WriteClock(fixture::BuildClockFile(clock).bytes);
+      const LiveObjects before = CountLiveObjects();
+      CeInjectFault(fault, n, 1, kInjectedError);
+      LoadClockFile();
+      const unsigned fired = CeFaultsFired(fault);
+      CeClearFaults();
+      outcomes.push_back({g_item.error.code, g_item.error.detail});
+      if (fired == 0) {
+        ExpectError(kErrorNone, kEarlierDetail);
+        for (size_t i = 0; i < clock.layers.size(); ++i)
+          EXPECT_TRUE(ImageHolds(g_item.layers[i].image, fixture::LayerPixels(clock.layers[i]))) << "layer " << i;
+      } else {
+        EXPECT_EQ(fired, 1u);
+        EXPECT_NE(g_item.error.code, kErrorNone) << "a failed call must show";
+        if (errorAlwaysInjected) {
+          EXPECT_EQ(g_item.error.systemError, kInjectedError);
+        }
+        ExpectImagesUpToTheFailedRecord(clock);
+      }
+      EXPECT_TRUE(FileIsFree()) << "the file is closed";
+      LiveObjects afterLoad = CountLiveObjects();
+      EXPECT_EQ(afterLoad.localBlocks, before.localBlocks) << "no local memory outlives the load";
+      EXPECT_EQ(afterLoad.memoryDcs, before.memoryDcs + HeldSurfaces()) << "only the held surfaces are alive";
+      for (ClockLayer& layer : g_item.layers) DestroySurface(&layer.image);
+      DestroySurface(&g_item.baseBuffer);
+      DestroySurface(&g_item.secondsBuffer);
+      EXPECT_EQ(CountLiveObjects(), before) << "released, everything is back";
+      if (fired == 0) break;
+    }
+    EXPECT_EQ(outcomes, expected);
+  }
+
+  // The records are read in order: those before the failed one hold their pixels,
+  // the failed one and those after it hold nothing.
+  void ExpectImagesUpToTheFailedRecord(const fixture::ClockContent& clock) {
+    size_t read = 0;
+    while (read < clock.layers.size() && g_item.layers[read].image.pixels != nullptr) ++read;
+    for (size_t i = 0; i < read; ++i)
+      EXPECT_TRUE(ImageHolds(g_item.layers[i].image, fixture::LayerPixels(clock.layers[i]))) << "layer " << i;
+    for (size_t i = read; i < static_cast<size_t>(kMaxLayers); ++i)
+      EXPECT_TRUE(SurfaceIsEmpty(g_item.layers[i].image)) << "layer " << i;
+  }
+};
+
+constexpr Outcome kMagenta = {kErrorBadMagic, kEarlierDetail};
+constexpr Outcome kOrange = {kErrorBadFormat, kEarlierDetail};
+constexpr Outcome kShortRead = {kErrorReadFailure, ShortRead};
+constexpr Outcome kSizeUnreadable = {kErrorReadFailure, RecordSizeUnreadable};
+constexpr Outcome kTruncated = {kErrorReadFailure, RecordTruncated};
+constexpr Outcome kInvalid = {kErrorReadFailure, RecordInvalid};
+constexpr Outcome kSeekFailed = {kErrorReadFailure, SeekFailed};
+constexpr Outcome kGreen = {kErrorNoBuffer, kEarlierDetail};
+constexpr Outcome kLoaded = {kErrorNone, kEarlierDetail};
+
+// Reads: magic, format, count, width, height, five fields per table entry, then per
+// record its compressed size and the whole record.
+std::vector<Outcome> ReadOutcomes(int layers) {
+  std::vector<Outcome> outcomes = Then({kMagenta, kOrange}, Repeat(kShortRead, 3 + 5 * layers));
+  for (int i = 0; i < layers; ++i) outcomes = Then(outcomes, {kSizeUnreadable, kTruncated});
+  return Then(outcomes, {kLoaded});
+}
+
+const fixture::ClockContent kOneLayer = Clock({Layer(Image, 2, 3)});
+const fixture::ClockContent kThreeLayers = Clock({Layer(Image, 2, 2), Layer(HourHand, 1, 3), Layer(SecondHand, 3, 1)});
+
+TEST_F(FaultSweepTest, EachReadThatFailsEndsTheLoadWithItsFailure) {
+  Sweep(kOneLayer, CeFault::ReadFile, ReadOutcomes(1));
+  Sweep(kThreeLayers, CeFault::ReadFile, ReadOutcomes(3));
+}
+
+// Per record three moves: note the start, skip to the size, return to the start. A
+// failed first move leaves the noted start at INVALID_SET_FILE_POINTER, and the
+// return to it, as a negative position, fails with its own error; a failed second
+// move reads the size from the record's magic, far more than the file holds.
+TEST_F(FaultSweepTest, EachMoveThatFailsEndsTheLoadWithItsFailure) {
+  std::vector<Outcome> expected;
+  for (int i = 0; i < 3; ++i) expected = Then(expected, {kSeekFailed, kTruncated, kSeekFailed});
+  Sweep(kThreeLayers, CeFault::SetFilePointer, Then(expected, {kLoaded}), false);
+}
+
+// Per record two blocks of local memory: the record as read, then its pixels.
+// The record's buffer is the one allocation of a record: its pixels are
+// decompressed straight into the layer's image.
+TEST_F(FaultSweepTest, EachAllocationThatFailsRefusesItsRecord) {
+  Sweep(kThreeLayers, CeFault::LocalAlloc, Then(Repeat(kTruncated, 3), {kLoaded}));
+}
+
+// A layer image per record, then the base buffer and the seconds buffer: a layer
+// image that cannot be made refuses its record, a buffer is the green error.
+TEST_F(FaultSweepTest, EachSurfaceThatCannotBeMadeEndsTheLoadWithItsFailure) {
+  const std::vector<Outcome> expected = {kInvalid, kInvalid, kInvalid, kGreen, kGreen, kLoaded};
+  // The seconds buffer's creation may come after a failed base buffer, and set an error of its own.
+  Sweep(kThreeLayers, CeFault::CreateDIBSection, expected, false);
+  Sweep(kThreeLayers, CeFault::CreateCompatibleDC, expected, false);
+}
 
 TEST_F(LoaderTest, AFailureInALaterRecordKeepsTheImagesBeforeIt) {
   const fixture::ClockContent clock = Clock({Layer(Image, 2, 2), Layer(HourHand, 1, 3), Layer(MinuteHand, 3, 1)});
@@ -103,7 +174,7 @@ TEST_F(LoaderTest, AFailureInALaterRecordKeepsTheImagesBeforeIt) {
       {CeFault::ReadFile, 5 + 3 * 5 + 2 * 2, RecordSizeUnreadable},  // third record's size
       {CeFault::ReadFile, 5 + 3 * 5 + 2 * 2 + 1, RecordTruncated},   // third record
       {CeFault::SetFilePointer, 3 + 3 + 2, SeekFailed},          // third record's return
-      {CeFault::LocalAlloc, 2, RecordInvalid},
+      {CeFault::LocalAlloc, 2, RecordTruncated},          // third record's buffer
       {CeFault::CreateDIBSection, 2, RecordInvalid},
   };
   for (const auto& c : cases) {

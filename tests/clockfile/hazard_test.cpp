@@ -86,9 +86,9 @@ TEST_F(HazardTest, ACompressedSizeThatWouldWrapThirtyTwoBitsIsTruncated) {
   }
 }
 
-// A record must describe an image of 1 to 2147 pixels a side whose data is exactly
-// width x height x 4 bytes. Anything else is refused before the pixel buffer is
-// allocated: a LocalAlloc made to fail would show its own error instead.
+// A record must describe an image of at least 1 pixel a side whose pixels fit in a
+// surface (kMaxSurfaceBytes). Anything else is refused before any allocation: a
+// LocalAlloc made to fail would show its own error instead.
 struct ImageSizeCase {
   const char* name;
   int32_t width;
@@ -106,7 +106,9 @@ TEST_P(ImageSizeTest, IsRecordInvalidWithoutAnyAllocation) {
   clock.layers[1].uncompressedSize = c.uncompressedSize;
   clock.layers[1].data = fixture::Compress(fixture::PatternPixels(1, 1));
   WriteClock(BuildClockFile(clock).bytes);
-  CeInjectFault(CeFault::LocalAlloc, 1, 1, kInjectedError);  // the second record's pixel buffer
+  // Each record takes two blocks, the record as read and then its pixels: the fourth
+  // is the second record's pixel buffer.
+  CeInjectFault(CeFault::LocalAlloc, 3, 1, kInjectedError);
   LoadClockFile();
   CeClearFaults();
   ExpectError(kErrorReadFailure, RecordInvalid);
@@ -122,22 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageSizeCase{"WidthNegative", -1, 1, 4u},
                       ImageSizeCase{"HeightNegative", 1, -1, 4u},
                       ImageSizeCase{"BothNegative", -2, -2, 16u},
-                      ImageSizeCase{"WidthBeyondTheBlit", 2148, 1, std::nullopt},
-                      ImageSizeCase{"HeightBeyondTheBlit", 1, 2148, std::nullopt},
                       ImageSizeCase{"ProductWrapsToZero", 65536, 16384, 0u},
                       ImageSizeCase{"WidthTimesFourWraps", 1073741825, 1, 4u},
-                      ImageSizeCase{"SizeOneByteShort", 1, 1, 3u},
-                      ImageSizeCase{"SizeOneByteLong", 1, 1, 5u},
-                      ImageSizeCase{"SizeZero", 1, 1, 0u},
-                      ImageSizeCase{"SizeOfTheWholeAddressRange", 1, 1, 0xFFFFFFFFu},
-                      ImageSizeCase{"SizeForTransposedRows", 2, 3, 2u * 4u}),
+                      ImageSizeCase{"OneByteBeyondTheSurfaceBound", 4096, 4097, std::nullopt},
+                      ImageSizeCase{"WideBeyondTheSurfaceBound", 0x7FFFFFFF, 1, 4u}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HazardTest, ImagesOfUpTo2147PixelsASideLoad) {
+// Image layers are drawn without the rotated blit's positions: they load at any
+// size a surface holds, also beyond 2147 pixels a side.
+TEST_F(HazardTest, ImageLayersOfAnySideASurfaceHoldsLoad) {
   const struct {
     int32_t width;
     int32_t height;
-  } cases[] = {{2147, 1}, {1, 2147}};
+  } cases[] = {{2147, 1}, {1, 2147}, {2148, 1}, {1, 2148}, {16384, 1}, {1, 16384}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     Fresh();
@@ -148,33 +147,40 @@ TEST_F(HazardTest, ImagesOfUpTo2147PixelsASideLoad) {
   }
 }
 
-// A clock size below 1 or beyond 2147 gets no buffer at all: green, with the
-// platform's error for a size it cannot make, and no device context left behind.
+// A clock size below 1 gets no buffer at all, nor one whose pixels exceed what a
+// surface may take: green, with the platform's error for a size it cannot make or
+// hold, and no device context left behind. Larger sides load.
 TEST_F(HazardTest, AClockSizeTheBuffersCannotTakeIsGreenAndMakesNoBuffer) {
+  const DWORD kBadSize = ERROR_INVALID_PARAMETER, kTooLarge = ERROR_NOT_ENOUGH_MEMORY;
   const struct {
     int16_t width;
     int16_t height;
-    bool loads;
-  } cases[] = {{0, 3, false},     {3, 0, false},      {0, 0, false},      {-1, 3, false},    {3, -1, false},
-               {-32768, 1, false}, {2148, 1, false},  {1, 2148, false},   {32767, 32767, false},
-               {2147, 1, true},   {1, 2147, true}};
+    DWORD error;  // 0: loads
+  } cases[] = {{0, 3, kBadSize},      {3, 0, kBadSize},       {0, 0, kBadSize},       {-1, 3, kBadSize},
+               {3, -1, kBadSize},     {-32768, 1, kBadSize},  {32767, 32767, kTooLarge}, {4097, 4096, kTooLarge},
+               {2147, 1, 0},          {1, 2147, 0},           {2148, 1, 0},           {1, 2148, 0},
+               {4000, 1, 0},          {1, 4000, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE("clock " + std::to_string(c.width) + " x " + std::to_string(c.height));
     Fresh();
-    Load(Clock({Layer(Image), Layer(SecondHand)}, c.width, c.height));
+    // The second hand turns about the clock's middle, within the rotated blit's reach.
+    fixture::LayerContent hand = Layer(SecondHand);
+    hand.x = c.width / 2.0f;
+    hand.y = c.height / 2.0f;
+    Load(Clock({Layer(Image), hand}, c.width, c.height));
     EXPECT_EQ(g_item.clockWidth, c.width);
     EXPECT_EQ(g_item.clockHeight, c.height);
-    EXPECT_NE(g_item.layers[1].image.pixels, nullptr) << "the layers are read before the buffers";
-    if (c.loads) {
+    if (c.error == 0) {
       ExpectError(kErrorNone, kEarlierDetail);
       EXPECT_EQ(g_item.baseBuffer.width, c.width);
       EXPECT_NE(g_item.secondsBuffer.bitmap, nullptr);
-    } else {
-      ExpectError(kErrorNoBuffer, kEarlierDetail);
-      EXPECT_EQ(g_item.error.systemError, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-      EXPECT_TRUE(SurfaceIsEmpty(g_item.baseBuffer));
-      EXPECT_TRUE(SurfaceIsEmpty(g_item.secondsBuffer));
+      continue;
     }
+    ExpectError(kErrorNoBuffer, kEarlierDetail);
+    EXPECT_EQ(g_item.error.systemError, c.error);
+    EXPECT_NE(g_item.layers[1].image.pixels, nullptr) << "the layers are read before the buffers";
+    EXPECT_TRUE(SurfaceIsEmpty(g_item.baseBuffer));
+    EXPECT_TRUE(SurfaceIsEmpty(g_item.secondsBuffer));
     EXPECT_TRUE(FileIsFree());
   }
 }

@@ -28,17 +28,7 @@ constexpr BYTE kEarlierLayerCount = 9;
 // An error number no platform call reports, injected to see whose error is shown.
 constexpr DWORD kInjectedError = 0x2A2A;
 
-inline std::string Describe(DWORD code) {
-  switch (code) {
-    case kErrorNone: return "none";
-    case kErrorSettingsOrOpen: return "red";
-    case kErrorBadMagic: return "magenta";
-    case kErrorBadFormat: return "orange";
-    case kErrorReadFailure: return "yellow";
-    case kErrorNoBuffer: return "green";
-  }
-  return "unknown";
-}
+inline std::string Describe(DWORD code) { return ItemErrorColourName(code); }
 
 // A layer of w x h pixels with the default pattern.
 inline fixture::LayerContent Layer(int16_t kind, int32_t width = 2, int32_t height = 2) {

@@ -28,7 +28,9 @@ const MalformedCase kMalformed[] = {
     {"compressed-size-wraps-record-size-below-header.clv", kErrorReadFailure, RecordTruncated},
     // Sizes that asked for gigabytes the file could never fill.
     {"compressed-size-asks-for-4-gib-record.clv", kErrorReadFailure, RecordTruncated},
-    {"uncompressed-size-asks-for-4-gib-pixels.clv", kErrorReadFailure, RecordInvalid},
+    // A size field of 4 GiB over a whole image: zlib is given room for the image
+    // alone, which the stream fills exactly, so the clock loads.
+    {"uncompressed-size-asks-for-4-gib-pixels.clv", kErrorNone, kEarlierDetail},
     // Decoded bytes copied past a smaller image, or into one that was never made.
     {"data-overruns-image-of-one-pixel.clv", kErrorReadFailure, RecordInvalid},
     {"image-width-zero-copies-into-no-bitmap.clv", kErrorReadFailure, RecordInvalid},
@@ -55,7 +57,11 @@ TEST_F(MalformedTest, EveryKeptInputEndsInItsOutcome) {
     Load(bytes);
     ExpectError(c.code, c.detail);
     EXPECT_LE(g_item.layerCount, kMaxLayers);
-    EXPECT_TRUE(SurfaceIsEmpty(g_item.baseBuffer));
+    if (c.code == kErrorNone) {
+      EXPECT_NE(g_item.baseBuffer.pixels, nullptr);
+    } else {
+      EXPECT_TRUE(SurfaceIsEmpty(g_item.baseBuffer));
+    }
     EXPECT_TRUE(FileIsFree());
   }
 }

@@ -61,7 +61,8 @@ TEST_P(TruncatedFiles, SayWhereAndWhyReadingStops) {
 
   clvtest::ToolResult text = RunClvtool({"info", folder / "cut.clv"});
   EXPECT_EQ(text.status, 1);
-  EXPECT_NE(text.out.find("stopped     at byte"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("stopped     "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(std::string(c.reason)), std::string::npos) << text.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,11 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"inside_table", [](const Bytes&) { return kClockHeaderSize + 20; }, "ends inside entry 1 of 2",
                 "ShortRead", 1},
         CutCase{"before_record_size", [](const Bytes&) { return kRecord0 + 14; },
-                "record 0 ends before its compressedSize field", "RecordSizeUnreadable", 2},
-        CutCase{"inside_record_header", [](const Bytes& f) { return Record1(f) + 20; }, "record 1 needs",
-                "RecordTruncated", 2},
-        CutCase{"inside_record_data", [](const Bytes& f) { return f.size() - 1; }, "record 1 needs",
-                "RecordTruncated", 2}),
+                "record 0 at byte 46: the file ends before its compressedSize field", "RecordSizeUnreadable", 2},
+        CutCase{"inside_record_header", [](const Bytes& f) { return Record1(f) + 20; }, "20 left: the file is cut short", "RecordTruncated", 2},
+        CutCase{"inside_record_data", [](const Bytes& f) { return f.size() - 1; }, "record 1 at byte", "RecordTruncated", 2}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
 
 // A whole file is read to its end: header, every layer with its record, and the

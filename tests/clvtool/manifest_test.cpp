@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"too_wide", R"({"kind": "image", "png": "p.png"})", 2148, 1,
                     "the picture is 2148 x 1 pixels; each side must be 1 to 2147", nullptr},
         PictureCase{"widest_allowed", R"({"kind": "hour", "png": "p.png", "x": 50, "y": 30, "pivotX": 1073.5,
-                    "pivotY": 0.5})", 2147, 1, nullptr, nullptr},
+                    "pivotY": 0.5})", 2147, 1, nullptr, "part of it is cut off at every time of day"},
         PictureCase{"pivot_beyond_reach", R"({"kind": "hour", "png": "p.png", "x": 50, "y": 30,
                     "pivotX": 2100, "pivotY": 1})", 3, 3, "reach beyond the rotated blit's range", nullptr},
         PictureCase{"position_beyond_reach", R"({"kind": "minute", "png": "p.png", "x": -2200, "y": 30,

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -17,6 +19,8 @@ using clvtest::RunClvtool;
 using clvtest::TempFolder;
 
 const char* const kSamples[] = {"Meridian", "Nocturne", "Atelier"};
+// The same clocks drawn again at twice the size for the 480-wide screen.
+const char* const kLargeSamples[] = {"Meridian-480", "Nocturne-480", "Atelier-480"};
 
 nlohmann::json Check(const std::string& clock) {
   clvtest::ToolResult result = RunClvtool({"check", clock, "--json"});
@@ -30,7 +34,9 @@ class Samples : public ::testing::Test {
     folder_ = new TempFolder;
     clvtest::ToolResult drawn = clvtest::RunProgram("clvsamples", {folder_->path()});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
-    for (const char* name : kSamples) {
+    std::vector<const char*> all(std::begin(kSamples), std::end(kSamples));
+    all.insert(all.end(), std::begin(kLargeSamples), std::end(kLargeSamples));
+    for (const char* name : all) {
       clvtest::ToolResult built = RunClvtool({"build", "--quiet", *folder_ / (std::string(name) + "/manifest.json"),
                                               "-o", *folder_ / (std::string(name) + ".clv")});
       ASSERT_EQ(built.status, 0) << name << ": " << built.err;
@@ -54,6 +60,8 @@ TEST_F(Samples, LoadAndRender) {
   for (const char* name : kSamples) {
     nlohmann::json report = Check(Clock(name));
     ASSERT_TRUE(report["ok"].get<bool>()) << name;
+    // Drawn as the item expects: check finds nothing to warn of either.
+    EXPECT_TRUE(report["notes"].empty()) << name << ": " << report["notes"].dump();
     TempFolder out;
     clvtest::ToolResult rendered = RunClvtool(
         {"render", Clock(name), "--time", "10:10:30", "-o", out / "c.png", "--buffers", out / "raw"});
@@ -172,6 +180,121 @@ TEST(Extract, RoundTripKeepsEveryDetail) {
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_EQ(clvtest::ReadBytes(folder / "again.clv"), original);
   ExpectSameRenders(folder / "odd.clv", folder / "again.clv", "odd clock");
+}
+
+// Every sample also comes at twice the size, drawn again rather than enlarged:
+// the same layers, each picture twice as wide and tall, every hand's pivot on the
+// same point of the larger dial, and no edge softer than at the usual size.
+TEST_F(Samples, ComeInBothSizes) {
+  for (size_t i = 0; i < std::size(kSamples); ++i) {
+    nlohmann::json small = nlohmann::json::parse(RunClvtool({"info", Clock(kSamples[i]), "--json"}).out);
+    nlohmann::json large = nlohmann::json::parse(RunClvtool({"info", Clock(kLargeSamples[i]), "--json"}).out);
+    const std::string name = kLargeSamples[i];
+    EXPECT_EQ(large["width"].get<int>(), 2 * small["width"].get<int>()) << name;
+    EXPECT_EQ(large["height"].get<int>(), 2 * small["height"].get<int>()) << name;
+    EXPECT_LE(large["width"].get<int>(), 480) << name;
+    ASSERT_EQ(large["layers"].size(), small["layers"].size()) << name;
+    for (size_t k = 0; k < small["layers"].size(); ++k) {
+      const nlohmann::json& a = small["layers"][k];
+      const nlohmann::json& b = large["layers"][k];
+      EXPECT_EQ(b["kind"], a["kind"]) << name << " layer " << k;
+      EXPECT_EQ(b["record"]["width"].get<int>(), 2 * a["record"]["width"].get<int>()) << name << " layer " << k;
+      EXPECT_EQ(b["record"]["height"].get<int>(), 2 * a["record"]["height"].get<int>()) << name << " layer " << k;
+      // A hand's pivot lands at x + 0.5 on the clock: that point doubles.
+      const double shift = a["kind"].get<int>() == Image ? 0.0 : 0.5;
+      EXPECT_EQ(b["x"].get<double>() + shift, 2 * (a["x"].get<double>() + shift)) << name << " layer " << k;
+      EXPECT_EQ(b["y"].get<double>() + shift, 2 * (a["y"].get<double>() + shift)) << name << " layer " << k;
+      EXPECT_EQ(b["pivotX"].get<double>(), 2 * a["pivotX"].get<double>()) << name << " layer " << k;
+    }
+    // Drawn again, not enlarged: the large clock has edges as crisp as the small
+    // one's, that is as many pixels per edge pixel of the small clock, not four.
+    TempFolder out;
+    ASSERT_EQ(RunClvtool({"render", Clock(kSamples[i]), "-t", "10:10:30", "-o", out / "s.png"}).status, 0);
+    ASSERT_EQ(RunClvtool({"render", Clock(kLargeSamples[i]), "-t", "10:10:30", "-o", out / "l.png"}).status, 0);
+    auto partlyCovered = [](const RgbaImage& picture) {
+      int count = 0;
+      for (size_t p = 3; p < picture.rgba.size(); p += 4) count += picture.rgba[p] > 0 && picture.rgba[p] < 255;
+      return count;
+    };
+    const int smallEdge = partlyCovered(ReadPngFile(out / "s.png", 1000).image);
+    const int largeEdge = partlyCovered(ReadPngFile(out / "l.png", 1000).image);
+    EXPECT_LT(largeEdge, 3 * smallEdge) << name << ": an enlarged picture would have about 4 times the edge pixels";
+  }
+}
+
+// Atelier's cap sits over the batons' feet in the base pass, so the hands meet
+// under it with the second hand hidden too; its grey centre is at the dial's.
+TEST_F(Samples, AtelierShowsItsCapWithoutTheSecondHand) {
+  for (const char* name : {"Atelier", "Atelier-480"}) {
+    TempFolder out;
+    ASSERT_EQ(RunClvtool({"render", Clock(name), "-t", "10:10:00", "--no-seconds", "-o", out / "c.png"}).status, 0);
+    const RgbaImage picture = ReadPngFile(out / "c.png", 1000).image;
+    const uint8_t* centre = picture.At(picture.width / 2, picture.height / 2);
+    EXPECT_NEAR(centre[0], 0x8A, 12) << name;
+    EXPECT_NEAR(centre[1], 0x85, 12) << name;
+  }
+}
+
+// Atelier's paper gradient is vertical and spans only two or three levels of the
+// 16-bit screen's red. Undithered, every row of it is one level, in bands tens of
+// rows tall; dithered, the rows where the gradient passes between two levels mix
+// them, so that the eye sees the level between.
+TEST_F(Samples, AtelierPaperDoesNotBandOnTheSixteenBitScreen) {
+  TempFolder out;
+  ASSERT_EQ(RunClvtool({"render", Clock("Atelier"), "-t", "00:00:00", "--no-seconds", "-o", out / "c.png"}).status, 0);
+  const RgbaImage picture = ReadPngFile(out / "c.png", 1000).image;
+  // Clear paper: right of the hands at 12, left of the 3, inside the ticks.
+  int mixedRows = 0, rows = 0;
+  for (int y = 22; y < 110; ++y, ++rows) {
+    std::set<int> levels;
+    for (int x = 150; x < 166; ++x) levels.insert((picture.At(x, y)[0] * 31 + 127) / 255);  // the screen's 5-bit red
+    mixedRows += levels.size() > 1;
+  }
+  EXPECT_GE(mixedRows, rows / 4) << "of " << rows << " rows";
+}
+
+// Floats no JSON number carries (NaN with its payload, infinities, -0, magnitudes
+// beyond the manifest's numbers) come back bit for bit, on hands and images alike.
+TEST(Extract, FloatsThatNoNumberCarriesComeBackBitForBit) {
+  auto bits = [](uint32_t value) {
+    float out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+  };
+  const float nan = bits(0x7FC00000), payload = bits(0xFFC12345), signalling = bits(0x7F800001);
+  const float infinity = bits(0x7F800000), minusInfinity = bits(0xFF800000), minusZero = bits(0x80000000);
+  TempFolder folder;
+  const RgbaImage dial = clvtest::RowPattern(13, 11);
+  const RgbaImage hand = clvtest::RowPattern(3, 8);
+  const std::vector<uint8_t> original = clvtest::ClockBytes(
+      // A hand's place and pivot must lie within the rotated blit's reach for the
+      // clock to load, so the floats no number carries go on placed images.
+      13, 11, {clvtest::LayerOf(Image, dial, minusZero, 3.0e7f, nan, signalling),
+               clvtest::LayerOf(Image, hand, payload, minusInfinity, infinity, -1.0e30f),
+               clvtest::LayerOf(HourHand, hand, 6.5f, 5.25f, 1.5f, 6.5f)});
+  clvtest::WriteBytes(folder / "odd.clv", original);
+  clvtest::ToolResult extracted = RunClvtool({"extract", folder / "odd.clv", "-o", folder / "layers"});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const std::vector<uint8_t> manifest = clvtest::ReadBytes(folder / "layers/manifest.json");
+  const std::string text(manifest.begin(), manifest.end());
+  EXPECT_EQ(text.find("null"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"0xFFC12345\""), std::string::npos) << text;
+  clvtest::ToolResult built = RunClvtool({"build", folder / "layers/manifest.json", "-o", folder / "again.clv"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(clvtest::ReadBytes(folder / "again.clv"), original);
+}
+
+// Bits are a coordinate only as ten characters "0x" and eight hex digits.
+TEST(Extract, ManifestBitsMustBeEightHexDigits) {
+  TempFolder folder;
+  clvtest::WriteBytes(folder / "dial.png", EncodePng(clvtest::RowPattern(4, 3)));
+  for (const char* value : {"\"0x7FC0000\"", "\"0x7FC000000\"", "\"7FC00000ab\"", "\"0x7FC0000G\"", "\"nan\""}) {
+    clvtest::WriteText(folder / "manifest.json", std::string(R"({"width": 4, "height": 3, "layers": [)") +
+                                                     R"({"kind": "image", "png": "dial.png", "x": )" + value + "}]}");
+    clvtest::ToolResult built = RunClvtool({"build", folder / "manifest.json", "-o", folder / "out.clv"});
+    EXPECT_EQ(built.status, 1) << value;
+    EXPECT_NE(built.err.find("a float's bits as \"0xHHHHHHHH\""), std::string::npos) << value << ": " << built.err;
+  }
 }
 
 }  // namespace

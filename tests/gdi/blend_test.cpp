@@ -201,6 +201,98 @@ TEST(AlphaBlend, RefusesOverlapWithinOneBitmap) {
   EXPECT_EQ(bitmap.Argb(3, 0), 0xFFFFFFFFu);
 }
 
+// The common case goes by runs of transparent and opaque source pixels; its bytes
+// must be the general rule's. A source of runs of every kind (four zero bytes,
+// opaque, partly transparent, a zero alpha with colour left in it), whose opaque
+// pixels go through every value of each channel, blended both ways onto the same
+// destinations in every offered arrangement, must leave the same bytes.
+struct RunsCase {
+  const char* what;
+  Format dest;
+  BYTE constantAlpha, alphaFormat;
+  int destX, destY, destWidth, destHeight;
+};
+
+void FillWithRuns(Surface& source, uint32_t seed) {
+  uint32_t state = seed;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  uint32_t opaque = 0;
+  int x = 0, y = 0;
+  while (y < source.height()) {
+    const uint32_t kind = next() % 4, length = 1 + next() % 24;
+    for (uint32_t n = 0; n < length && y < source.height(); ++n) {
+      uint32_t argb = 0;
+      if (kind == 1) {
+        argb = 0xFF000000u | ((opaque % 256) << 16) | ((opaque * 7 % 256) << 8) | (opaque * 13 % 256);
+        ++opaque;
+      } else if (kind == 2) {
+        const uint32_t a = 1 + next() % 254;
+        argb = (a << 24) | (next() % (a + 1) << 16) | (next() % (a + 1) << 8) | (next() % 256);
+      } else if (kind == 3) {
+        argb = next() & 0x00FFFFFFu;  // alpha 0 with colour: not premultiplied, not skipped
+      }
+      source.SetArgb(x, y, argb);
+      if (++x == source.width()) x = 0, ++y;
+    }
+  }
+}
+
+void FillDestination(Surface& dest, uint32_t seed) {
+  uint32_t state = seed;
+  for (int y = 0; y < dest.height(); ++y)
+    for (int x = 0; x < dest.width(); ++x) {
+      state = state * 22695477u + 1u;
+      const uint32_t v = state >> 4;
+      if (dest.HasBits())
+        dest.SetArgb(x, y, v);
+      else
+        SetPixel(dest.dc(), x, y, v & 0xFFFFFF);
+    }
+}
+
+TEST(AlphaBlend, RunsGiveTheGeneralRulesBytes) {
+  const RunsCase cases[] = {
+      {"5-6-5, same size", Format::Rgb565, 255, AC_SRC_ALPHA, 3, 2, 300, 70},
+      {"5-6-5, clipped on every side", Format::Rgb565, 255, AC_SRC_ALPHA, -17, -5, 300, 70},
+      {"32-bit top-down, same size", Format::Dib32TopDown, 255, AC_SRC_ALPHA, 5, 1, 300, 70},
+      {"32-bit bottom-up, clipped", Format::Dib32BottomUp, 255, AC_SRC_ALPHA, -9, 30, 300, 70},
+      {"1-bit, same size", Format::Mono, 255, AC_SRC_ALPHA, 0, 0, 300, 70},
+      {"5-6-5, constant alpha 200", Format::Rgb565, 200, AC_SRC_ALPHA, 3, 2, 300, 70},
+      {"32-bit, no per-pixel alpha", Format::Dib32TopDown, 255, 0, 3, 2, 300, 70},
+      {"5-6-5, stretched", Format::Rgb565, 255, AC_SRC_ALPHA, 0, 0, 283, 77},
+      {"32-bit, shrunk", Format::Dib32BottomUp, 255, AC_SRC_ALPHA, 2, 2, 150, 35},
+  };
+  Surface source(Format::Dib32BottomUp, 300, 70);
+  ASSERT_TRUE(source.ok());
+  FillWithRuns(source, 7);
+  for (const RunsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Surface general(c.dest, 310, 80), byRuns(c.dest, 310, 80);
+    ASSERT_TRUE(general.ok() && byRuns.ok());
+    FillDestination(general, 99);
+    FillDestination(byRuns, 99);
+    const BLENDFUNCTION blend = Blend(c.constantAlpha, c.alphaFormat);
+    CeSetAlphaBlendRuns(FALSE);
+    const BOOL generalResult =
+        AlphaBlend(general.dc(), c.destX, c.destY, c.destWidth, c.destHeight, source.dc(), 0, 0, 300, 70, blend);
+    CeSetAlphaBlendRuns(TRUE);
+    ASSERT_EQ(AlphaBlend(byRuns.dc(), c.destX, c.destY, c.destWidth, c.destHeight, source.dc(), 0, 0, 300, 70, blend),
+              generalResult);
+    ASSERT_TRUE(generalResult);
+    int differing = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 310; ++x) {
+        const bool same = general.HasBits() ? general.Argb(x, y) == byRuns.Argb(x, y)
+                                                    : general.Pixel(x, y) == byRuns.Pixel(x, y);
+        if (!same && differing++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+      }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 using ScreenBlend = ScreenTest;
 
 // Through a window DC the blend lands at the client origin, inside the visible

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "gdi/fake_geometry.h"
 #include "gdi/gdi_test_util.h"
+#include "gdi/surfaces.h"
 
 using namespace gditest;
 
@@ -135,6 +137,62 @@ TEST_F(Screen, DrawingWhileTheScreenTurns) {
   for (auto& t : painters) t.join();
   EXPECT_FALSE(CeScreenIsLandscape());
   EXPECT_EQ(CeCaptureScreen().width, 240);
+}
+
+// A display shows the screen again only when its change count moved: every call
+// that drew into the framebuffer moves it, and so does a new framebuffer; drawing
+// elsewhere, reading the screen, or drawing where a window shows nothing does not.
+TEST_F(Screen, ChangeCountMovesWithEveryWriteToTheScreenOnly) {
+  HDC screen = FullScreenDc();
+  HWND hidden = FakeHwnd(30);
+  FakeGeometry::Instance().Set(hidden, FakeWindow{{10, 10}, {}, true});
+  HDC hiddenDc = WindowDc(hidden);
+  Surface memory(Format::Rgb565, 8, 8);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+  RECT box = {0, 0, 4, 4};
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool moves;
+  } cases[] = {
+      {"SetPixel on the screen", [&] { SetPixel(screen, 1, 1, RGB(255, 0, 0)); }, true},
+      {"FillRect on the screen", [&] { FillRect(screen, &box, brush); }, true},
+      {"BitBlt onto the screen", [&] { BitBlt(screen, 0, 0, 4, 4, memory.dc(), 0, 0, SRCCOPY); }, true},
+      {"BitBlt from the screen", [&] { BitBlt(memory.dc(), 0, 0, 4, 4, screen, 0, 0, SRCCOPY); }, false},
+      {"GetPixel of the screen", [&] { GetPixel(screen, 1, 1); }, false},
+      {"FillRect into a memory DC", [&] { FillRect(memory.dc(), &box, brush); }, false},
+      {"FillRect into a window that shows nothing", [&] { FillRect(hiddenDc, &box, brush); }, false},
+      {"a new screen size", [&] { CeSetScreenSize(320, 240); }, true},
+      {"the same size again", [&] { CeSetScreenSize(320, 240); }, false},
+      {"a capture", [&] { CeCaptureScreen(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = CeScreenChangeCount();
+    c.act();
+    EXPECT_EQ(CeScreenChangeCount() != before, c.moves);
+  }
+  DeleteObject(brush);
+}
+
+// A capture into an image reuses its storage and tells the count its picture
+// belongs to.
+TEST_F(Screen, CaptureIntoReusesItsStorage) {
+  HDC dc = FullScreenDc();
+  CeScreenImage image;
+  CeCaptureScreenInto(&image);
+  const uint16_t* storage = image.pixels.data();
+  SetPixel(dc, 5, 6, RGB(255, 255, 255));
+  const uint64_t count = CeCaptureScreenInto(&image);
+  EXPECT_EQ(count, CeScreenChangeCount());
+  EXPECT_EQ(image.pixels.data(), storage);
+  EXPECT_EQ(ScreenPixel(image, 5, 6), 0xFFFFu);
+  CeSetScreenLandscape(TRUE);  // the same number of pixels the other way round
+  CeCaptureScreenInto(&image);
+  EXPECT_EQ(image.width, 320);
+  EXPECT_EQ(image.pixels.data(), storage);
+  EXPECT_EQ(ScreenPixel(image, 5, 6), 0u);
 }
 
 }  // namespace

@@ -60,6 +60,8 @@ class Surface {
   int width() const { return width_; }
   int height() const { return height_; }
   bool ok() const { return dc_ && bitmap_ && previous_; }
+  // Whether the test can reach the bytes (32-bit DIBs).
+  bool HasBits() const { return bits_ != nullptr; }
 
   // 32-bit DIBs: pixel (x, y), y from the top, as 0xAARRGGBB.
   uint32_t Argb(int x, int y) const {

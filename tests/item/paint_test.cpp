@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "item_host.h"
+#include "today/wallpaper.h"
 
 namespace itemtest {
 namespace {
@@ -136,6 +137,73 @@ TEST_F(PaintTest, APaintDuringARenderCopiesNothingAndLeavesTheBandToBeBuilt) {
   EXPECT_EQ(WatermarkRequests(), 1u);
 }
 
+// The second hand reaches the screen: the seconds buffer is blended over the base
+// at the first frame and after a seconds-only tick. The hand is the only pure red
+// of the five-layer clock (hour and minute hands are darker reds), so its pixels
+// on the screen say where it points.
+class SecondHandOnScreenTest : public PaintTest {
+ protected:
+  static constexpr int kTop = 20;
+  // The clock, 40 x 40, is centred in 240 columns: its centre is at (120, 40).
+  static constexpr int kCentreX = 120, kCentreY = kTop + 20;
+  struct Hand {
+    int pixels = 0;
+    double x = 0, y = 0;  // mean offset from the clock's centre
+  };
+  Hand SecondHandPixels() const {
+    CeScreenImage screen = CeCaptureScreen();
+    Hand hand;
+    for (int y = kTop; y < kTop + 40; ++y)
+      for (int x = 100; x < 140; ++x) {
+        uint8_t red, green, blue;
+        Rgb565ToRgb888(screen.pixels[static_cast<size_t>(y) * screen.width + x], &red, &green, &blue);
+        if (red == 255 && green == 0 && blue == 0) {
+          ++hand.pixels;
+          hand.x += x - kCentreX;
+          hand.y += y - kCentreY;
+        }
+      }
+    if (hand.pixels > 0) {
+      hand.x /= hand.pixels;
+      hand.y /= hand.pixels;
+    }
+    return hand;
+  }
+};
+
+TEST_F(SecondHandOnScreenTest, TheSecondHandIsOnTheScreenAtTheFirstFrameAndAfterATick) {
+  WriteClock("Five", FiveLayerClock());
+  WriteSettings(u"Five", 0, 1);
+  ASSERT_NE(Initialize(), nullptr);
+  ASSERT_EQ(QueryHeight(), 1);
+  PlaceItem(kTop);
+  Pump();
+
+  Hand first = SecondHandPixels();  // 14:45:30: straight down
+  EXPECT_GE(first.pixels, 30) << "the first frame shows the second hand";
+  EXPECT_NEAR(first.x, 0, 2.5);
+  EXPECT_GT(first.y, 5);
+
+  TickOnce(10000);  // 14:45:40, the same minute: the seconds pass alone
+  Pump();
+  Hand later = SecondHandPixels();  // 240 degrees: down and to the left
+  EXPECT_GE(later.pixels, 30) << "a seconds-only frame shows the second hand";
+  EXPECT_LT(later.x, -5);
+  EXPECT_GT(later.y, 2);
+  EXPECT_LT(later.y, first.y);
+}
+
+TEST_F(SecondHandOnScreenTest, WithoutTheSecondHandSettingNoSecondHandIsShown) {
+  WriteClock("Five", FiveLayerClock());
+  WriteSettings(u"Five", 0, 0);
+  ASSERT_NE(Initialize(), nullptr);
+  ASSERT_EQ(QueryHeight(), 1);
+  PlaceItem(kTop);
+  Pump();
+  EXPECT_EQ(SecondHandPixels().pixels, 0);
+  EXPECT_EQ(ScreenPixel(kCentreX, kCentreY + 10), RGB(41, 40, 41)) << "the dial where the hand would be";
+}
+
 // Each failure of the load shows as a panel of its colour with the banner.
 TEST_F(PaintTest, EachLoadingFailureShowsItsPanel) {
   struct Case {
@@ -143,17 +211,22 @@ TEST_F(PaintTest, EachLoadingFailureShowsItsPanel) {
     fixture::Bytes file;
     COLORREF fill;
     std::u16string text;
+    std::u16string clockName = u"Broken";
   } cases[] = {
       {"missing file", {}, RGB(255, 0, 0),
        u"Velmora_HS_PPC v.1.06b\nerror: 00000002(0)\n>> \"The file cannot be found.\""},
       {"wrong magic", {'N', 'O', 'P', 'E'}, RGB(255, 0, 255), u""},
       {"wrong format byte", {'V', 'C', 'L', 'K', 0xFD}, RGB(255, 127, 0), u""},
       {"header cut short", {'V', 'C', 'L', 'K', 0xFE}, RGB(255, 255, 0), u""},
+      // A code with hex letters: they are upper case, eight digits wide.
+      {"path too long", {}, RGB(255, 0, 0),
+       u"Velmora_HS_PPC v.1.06b\nerror: 000000CE(0)\n>> \"The file name or path is too long.\"",
+       std::u16string(255, u'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.file.empty()) device_.WriteFile("Windows/Broken.clv", c.file);
-    WriteSettings(u"Broken", 0, 1);
+    WriteSettings(c.clockName, 0, 1);
     CeClearTextLog();
     CeEnableTextLog(TRUE);
     ASSERT_NE(Initialize(), nullptr);
@@ -194,6 +267,39 @@ TEST_F(PaintTest, APanelTextTooLongForItsBufferKeepsItsClosingQuote) {
   EXPECT_LE(texts[0].size(), 99u);
   EXPECT_EQ(texts[0].back(), u'"');
   EXPECT_NE(texts[0].find(u'\u2026'), std::u16string::npos);
+}
+
+// The panel's text is what a user reads: drawn in the inverse of the fill, and
+// broken into lines at the panel's edge where a line is too long for it.
+TEST_F(PaintTest, ThePanelTextShowsInTheInverseColourAndWrapsAtTheEdge) {
+  WriteSettings(u"bad|name", 0, 1);  // red panel, a message too long for one line
+  ASSERT_NE(Initialize(), nullptr);
+  QueryHeight();
+  PlaceItem(20);
+  Pump();
+  ASSERT_EQ(g_item.error.code, static_cast<DWORD>(kErrorSettingsOrOpen));
+  // The panel's font: its lines are tmHeight apart.
+  HDC window = GetDC(item_);
+  TEXTMETRICW metrics = {};
+  ASSERT_TRUE(GetTextMetricsW(window, &metrics));
+  ReleaseDC(item_, window);
+  ASSERT_GT(metrics.tmHeight, 0);
+  // Cyan text over red.
+  CeScreenImage screen = CeCaptureScreen();
+  int textPixels = 0, lastTextRow = -1;
+  for (int y = 20; y < 140; ++y)
+    for (int x = 0; x < 240; ++x) {
+      uint8_t red, green, blue;
+      Rgb565ToRgb888(screen.pixels[static_cast<size_t>(y) * screen.width + x], &red, &green, &blue);
+      if (red < 64 && green > 192 && blue > 192) {
+        ++textPixels;
+        lastTextRow = y;
+      }
+    }
+  EXPECT_GT(textPixels, 200) << "the text must stand out from the fill";
+  // Three lines of banner, and the message's line too long for the panel broken in two.
+  EXPECT_GE(lastTextRow, 20 + 3 * metrics.tmHeight) << "text on a fourth line";
+  EXPECT_LT(lastTextRow, 20 + 4 * metrics.tmHeight) << "no fifth line";
 }
 
 // The height answers: states the clock's height, 120 for a failure without one, the

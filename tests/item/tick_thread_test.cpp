@@ -1,5 +1,6 @@
 // The tick thread on the manual device clock: its period, and which passes render.
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "item_host.h"
@@ -143,12 +144,46 @@ TEST_F(TickThreadTest, NothingRendersWhileAnotherWindowIsInFront) {
   DestroyWindow(other);
 }
 
+// Neither pass runs while a failure is shown, also when the failure came after the
+// layer table, so that a seconds pass is known: the half-loaded clock is never drawn.
 TEST_F(TickThreadTest, NothingRendersWhileALoadFailureIsShown) {
-  WriteSettings(u"Missing", 0, 1);
-  ASSERT_NE(Initialize(), nullptr);
-  QueryHeight();
-  TickOnce(60000);
-  EXPECT_EQ(g_item.lastRenderTime.wYear, 0);
+  fixture::ClockContent lastRecordDamaged = FiveLayerClock();
+  lastRecordDamaged.layers.back().data = fixture::Bytes{0x78, 0x9C, 0xFF, 0xFF};
+  struct Case {
+    const char* what;
+    std::optional<fixture::ClockContent> clock;
+    DWORD code;
+    INT secondsStart;
+  } cases[] = {
+      {"no clock file", std::nullopt, kErrorSettingsOrOpen, 0},
+      {"last record damaged", lastRecordDamaged, kErrorReadFailure, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.clock) WriteClock("Clock", *c.clock);
+    WriteSettings(c.clock ? u"Clock" : u"Missing", 0, 1);
+    ASSERT_NE(Initialize(), nullptr);
+    ASSERT_EQ(g_item.error.code, c.code);
+    ASSERT_EQ(g_item.secondsStart, c.secondsStart);
+    QueryHeight();
+    TickOnce(1000);  // a new second
+    EXPECT_EQ(g_item.lastRenderTime.wYear, 0) << "no seconds pass";
+    TickOnce(60000);  // a new minute
+    EXPECT_EQ(g_item.lastRenderTime.wYear, 0) << "no full render";
+    DestroyItem();
+    ResetItemState();
+    DllMain(module_, DLL_PROCESS_DETACH, nullptr);
+    DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
+    SYSTEMTIME start = StartTime();
+    ASSERT_TRUE(CeClockUseManual(&start, 0x1000));
+  }
+}
+
+// The tick thread yields to the user-interface thread: it runs at the lowest priority.
+TEST_F(TickThreadTest, TheTickThreadRunsAtTheLowestPriority) {
+  Load(FiveLayerClock(), 1);
+  ASSERT_NE(g_item.tickThread, nullptr);
+  EXPECT_EQ(GetThreadPriority(g_item.tickThread), THREAD_PRIORITY_LOWEST);
 }
 
 // Only minute and second are compared: the same minute hours later is no new minute.

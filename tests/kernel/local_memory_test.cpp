@@ -158,4 +158,26 @@ TEST_F(LocalMemory, BlocksFromManyThreadsStayApart) {
 }
 
 }  // namespace
+// The statistics count what is alive: a block and its bytes while it lives, and
+// nothing for a refused free.
+TEST_F(LocalMemory, StatisticsCountTheLiveBlocks) {
+  const CeLocalMemoryStats before = CeLocalMemoryStatistics();
+  void* a = LocalAlloc(LMEM_FIXED, 100);
+  void* b = LocalAlloc(LPTR, 0);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  CeLocalMemoryStats during = CeLocalMemoryStatistics();
+  EXPECT_EQ(during.blocks, before.blocks + 2);
+  EXPECT_EQ(during.bytes, before.bytes + 100);
+  int notABlock = 0;
+  LocalFree(&notABlock);
+  EXPECT_EQ(CeLocalMemoryStatistics().blocks, during.blocks);
+  LocalFree(a);
+  during = CeLocalMemoryStatistics();
+  EXPECT_EQ(during.blocks, before.blocks + 1);
+  EXPECT_EQ(during.bytes, before.bytes);
+  LocalFree(b);
+  EXPECT_EQ(CeLocalMemoryStatistics().blocks, before.blocks);
+}
+
 }  // namespace kerneltest

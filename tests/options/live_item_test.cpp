@@ -88,8 +88,18 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   Pump();
   ASSERT_EQ(ScreenPixel(90, 20), 0xF800) << "the red clock, centred at 90 ... 149";
 
+  // Another process stores new settings meanwhile: the dialog shows what is stored
+  // now, not what the running item loaded.
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &key), 0);
+  LONG right = -7;
+  DWORD hidden = 0;
+  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&right), 4);
+  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&hidden), 4);
+  RegCloseKey(key);
   CeSetDialogAutomation([](HWND dialog) {
-    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_ALIGN_CENTER, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_ALIGN_RIGHT, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(GetDlgItemInt(dialog, IDC_MARGIN_VALUE, nullptr, FALSE), 7u);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_SHOW_SECOND_HAND, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
     EXPECT_TRUE(CePressDone(dialog));
   });
@@ -103,7 +113,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   DWORD size = 4;
   RegQueryValueExW(check, kClockXPositionValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size);
   RegCloseKey(check);
-  EXPECT_EQ(stored, 1);
+  EXPECT_EQ(stored, 7) << "left, with the stored margin";
   MoveWindow(window, 0, 10, 240, static_cast<int>(item.cyp), TRUE);  // the band is built again
   Pump();
   EXPECT_EQ(ScreenPixel(90, 30), 0xF800);
@@ -114,6 +124,71 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
     DestroyWindow(window);
   }
   FreeLibrary(module);
+  DestroyWindow(host);
+  CeSetDesktopWindow(nullptr);
+  CeClockUseReal();
+}
+
+// After a load that failed on a later record and the item window's end, the item
+// still holds the images it read; the dialog must not forget them (they are freed
+// once, when the module goes), so nothing is left alive after FreeLibrary.
+TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule) {
+  TempDeviceRoot device;
+  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
+  ASSERT_TRUE(CeClockUseManual(&start, 0));
+  CeSetScreenSize(240, 320);
+  fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device.HostPath("Windows/zentick.dll"));
+  fixture::ClockContent clock;
+  clock.width = 8;
+  clock.height = 8;
+  fixture::LayerContent dial;
+  dial.width = 8;
+  dial.height = 8;
+  clock.layers.push_back(dial);
+  fixture::LayerContent damaged = dial;
+  damaged.data = fixture::Bytes{0x78, 0x9C, 0xFF, 0xFF};
+  clock.layers.push_back(damaged);
+  device.WriteFile("Windows/Half.clv", fixture::BuildClockFile(clock).bytes);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, nullptr, 0, 0, nullptr, &key, nullptr), 0);
+  LONG centred = 0;
+  DWORD shown = 1;
+  RegSetValueExW(key, kClockFileNameValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"Half"), 10);
+  RegSetValueExW(key, kClockXPositionValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&centred), 4);
+  RegSetValueExW(key, kShowSecondHandValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&shown), 4);
+  RegCloseKey(key);
+
+  WNDCLASSW hostClass{};
+  hostClass.lpfnWndProc = BlueWatermark;
+  hostClass.lpszClassName = u"HalfLoadHost";
+  RegisterClassW(&hostClass);
+  HWND host = CreateWindowExW(0, u"HalfLoadHost", u"Today", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 320,
+                              nullptr, nullptr, nullptr, nullptr);
+  CeSetDesktopWindow(host);
+  const CeGdiStats before = CeGdiStatistics();
+  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  ASSERT_NE(module, nullptr);
+  auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(240))));
+  auto options =
+      reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(241))));
+  TODAYLISTITEM item{};
+  item.fEnabled = TRUE;
+  HWND window = initialize(&item, host);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(CeGdiStatistics().memoryDcs, before.memoryDcs + 1) << "the first layer's image is held";
+  {
+    ManualClockDriver driver;  // the window waits for its tick thread's sleep
+    DestroyWindow(window);
+  }
+
+  CeSetDialogAutomation([](HWND dialog) { EXPECT_TRUE(CePressDone(dialog)); });
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(500), host, options, 0), 1);
+  CeSetDialogAutomation({});
+  FreeLibrary(module);
+  const CeGdiStats after = CeGdiStatistics();
+  EXPECT_EQ(after.memoryDcs, before.memoryDcs);
+  EXPECT_EQ(after.bitmaps, before.bitmaps);
   DestroyWindow(host);
   CeSetDesktopWindow(nullptr);
   CeClockUseReal();

@@ -12,6 +12,7 @@
 
 #include "settings/options_dialog.h"
 #include "settings/settings.h"
+#include "dialogs/template_writer.h"
 #include "support/device_root.h"
 
 namespace {
@@ -119,7 +120,8 @@ StoredValue Text(const std::u16string& text) {
   return stored;
 }
 
-// The alignment controls as each stored position opens them.
+// The controls as each stored position and second-hand value open them: the box
+// is ticked for any stored value but 0.
 TEST_F(OptionsDialogTest, TheAlignmentControlsOpenAsThePositionSays) {
   struct Case {
     LONG position;
@@ -127,14 +129,19 @@ TEST_F(OptionsDialogTest, TheAlignmentControlsOpenAsThePositionSays) {
     bool marginEnabled, marginTicked;
     std::u16string number;
     bool fieldEnabled;
+    DWORD secondHand = 1;
+    bool secondHandTicked = true;
   } cases[] = {
       {7, IDC_ALIGN_LEFT, true, true, u"7", true},      {1, IDC_ALIGN_LEFT, true, false, u"1", false},
       {0, IDC_ALIGN_CENTER, false, false, u"0", false}, {-1, IDC_ALIGN_RIGHT, true, false, u"1", false},
       {-5, IDC_ALIGN_RIGHT, true, true, u"5", true},
+      {0, IDC_ALIGN_CENTER, false, false, u"0", false, 2, true},
+      {0, IDC_ALIGN_CENTER, false, false, u"0", false, 0xFFFFFFFF, true},
+      {0, IDC_ALIGN_CENTER, false, false, u"0", false, 0, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "position " << c.position);
-    Store(u"Meridian", c.position, 1);
+    SCOPED_TRACE(testing::Message() << "position " << c.position << ", second hand " << c.secondHand);
+    Store(u"Meridian", c.position, c.secondHand);
     Show([&](HWND dialog) {
       for (int radio : {IDC_ALIGN_LEFT, IDC_ALIGN_CENTER, IDC_ALIGN_RIGHT})
         EXPECT_EQ(Ticked(dialog, radio), radio == c.radio) << radio;
@@ -142,7 +149,7 @@ TEST_F(OptionsDialogTest, TheAlignmentControlsOpenAsThePositionSays) {
       EXPECT_EQ(Ticked(dialog, IDC_MARGIN), c.marginTicked);
       EXPECT_EQ(Control(dialog, IDC_MARGIN_VALUE).text, c.number);
       EXPECT_EQ(Enabled(dialog, IDC_MARGIN_VALUE), c.fieldEnabled);
-      EXPECT_TRUE(Ticked(dialog, IDC_SHOW_SECOND_HAND));
+      EXPECT_EQ(Ticked(dialog, IDC_SHOW_SECOND_HAND), c.secondHandTicked);
     });
   }
 }
@@ -196,6 +203,11 @@ TEST_F(OptionsDialogTest, DoneStoresExactlyTheChoices) {
       {"right without margin", [](HWND d) { CeClickControl(d, IDC_ALIGN_RIGHT); }, -1},
       {"right with margin 0", [](HWND d) { CeClickControl(d, IDC_ALIGN_RIGHT); CeClickControl(d, IDC_MARGIN); Type(d, u"0"); }, 0},
       {"centre", [](HWND d) { CeClickControl(d, IDC_ALIGN_CENTER); }, 0},
+      // With "Margin" not ticked the field is not read, whatever it holds.
+      {"left, margin field emptied and unticked",
+       [](HWND d) { CeClickControl(d, IDC_ALIGN_LEFT); CeClickControl(d, IDC_MARGIN); Type(d, u""); CeClickControl(d, IDC_MARGIN); }, 1},
+      {"right, margin field too large and unticked",
+       [](HWND d) { CeClickControl(d, IDC_ALIGN_RIGHT); CeClickControl(d, IDC_MARGIN); Type(d, u"4294967296"); CeClickControl(d, IDC_MARGIN); }, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -239,6 +251,60 @@ TEST_F(OptionsDialogTest, AMarginThatIsNoNumberReportsAndLeavesThePositionStored
     EXPECT_EQ(stored[kClockFileNameValue], Text(u"Nocturne"));
     EXPECT_EQ(stored[kShowSecondHandValue], Dword(1));
     EXPECT_EQ(stored[kClockXPositionValue], Dword(-5)) << "the earlier position stays";
+  }
+}
+
+// Done writes the name, then the second hand, then the position. A write that
+// fails, in the call or in the registry's commit, stops the save there with the
+// message: the values written before it stay, the one that failed and those after
+// it keep what was stored, and the dialog closes as on success.
+TEST_F(OptionsDialogTest, AFailedWriteStopsTheSaveAtThatWriteInOrder) {
+  struct Row {
+    std::u16string name;
+    DWORD secondHand;
+    LONG position;
+    size_t messageBoxes;
+    bool operator==(const Row&) const = default;
+  };
+  const Row before = {u"Meridian", 0, -5, 1}, after = {u"Nocturne", 1, 12, 0};
+  const std::vector<Row> expected = {
+      {before.name, before.secondHand, before.position, 1},  // the name's write fails
+      {after.name, before.secondHand, before.position, 1},   // the second hand's
+      {after.name, after.secondHand, before.position, 1},    // the position's
+      after,                                                 // no fourth write
+  };
+  for (CeFault fault : {CeFault::RegSetValueExW, CeFault::RegistryCommit}) {
+    SCOPED_TRACE(fault == CeFault::RegSetValueExW ? "RegSetValueExW fails" : "the commit fails");
+    std::vector<Row> rows;
+    for (unsigned n = 0; n < 10; ++n) {
+      Store(before.name, before.position, before.secondHand);
+      CeClearMessageBoxLog();
+      CeInjectFault(fault, n, 1, ERROR_REGISTRY_IO_FAILED);
+      INT_PTR result = Show([&](HWND dialog) {
+        ASSERT_TRUE(CePickComboEntry(dialog, IDC_CLOCK_FILE, after.name));
+        ASSERT_TRUE(CeClickControl(dialog, IDC_SHOW_SECOND_HAND));
+        ASSERT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
+        Type(dialog, u"12");
+        Done(dialog);
+      });
+      unsigned fired = CeFaultsFired(fault);
+      CeClearFaults();
+      EXPECT_EQ(result, 1) << "write " << n;
+      auto stored = Stored();
+      Row row = {std::u16string(reinterpret_cast<const WCHAR*>(stored[kClockFileNameValue].bytes.data())), 0, 0,
+                 CeMessageBoxLog().size()};
+      memcpy(&row.secondHand, stored[kShowSecondHandValue].bytes.data(), 4);
+      memcpy(&row.position, stored[kClockXPositionValue].bytes.data(), 4);
+      rows.push_back(row);
+      for (const std::u16string& text : MessageBoxTexts()) EXPECT_EQ(text, u"Error saving settings!");
+      if (fired == 0) break;
+    }
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i], expected[i]) << "write " << i << " fails: stored " << CeUtf16ToUtf8(rows[i].name) << ", "
+                                      << rows[i].secondHand << ", " << rows[i].position << "; "
+                                      << rows[i].messageBoxes << " message boxes";
+    }
   }
 }
 
@@ -540,3 +606,28 @@ TEST(OptionsTemplateTest, ResourceFiveHundredIsTheOptionsDialog) {
 }
 
 }  // namespace
+
+// What the resource compiler made of zentick.rc is, byte for byte, the template
+// that the dialog tests' encoder makes of the table (with the module's own texts in
+// the two lines whose texts are the module's to choose): 890 bytes.
+TEST(OptionsTemplateTest, ResourceFiveHundredIsTheEncodedTemplateOfTheTable) {
+  TempDeviceRoot device;
+  fs::copy_file(kBuiltModule, device.HostPath("Windows/zentick.dll"));
+  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  ASSERT_NE(module, nullptr);
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kOptionsDialogResource), RT_DIALOG);
+  ASSERT_NE(resource, nullptr);
+  const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
+  std::vector<BYTE> compiled(bytes, bytes + SizeofResource(module, resource));
+  CeDialogTemplate parsed;
+  ASSERT_TRUE(CeParseDialogTemplate(compiled.data(), DWORD(compiled.size()), &parsed));
+  ASSERT_EQ(parsed.items.size(), dlgtest::kOptionsControls.size());
+  auto controls = dlgtest::kOptionsControls;
+  const std::u16string versionLine = parsed.items[6].text.text;
+  const std::u16string addressLine = parsed.items[7].text.text;
+  controls[6].text = versionLine;
+  controls[7].text = addressLine;
+  EXPECT_EQ(compiled, ceres::EncodeDialog(dlgtest::kOptionsDialog, controls));
+  EXPECT_EQ(compiled.size(), 890u);
+  FreeLibrary(module);
+}

@@ -1,6 +1,10 @@
 // Enumeration: subkeys in the order of their names compared without case, code
 // unit by code unit; values in the order in which they were first written;
 // ERROR_NO_MORE_ITEMS past the end; ERROR_MORE_DATA for a name that does not fit.
+#include <ceemu_registry.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <chrono>
 
 #include "registry/registry_fixture.h"
@@ -172,3 +176,102 @@ TEST_F(EnumTest, RootsEnumerateLikeKeys) {
 }
 
 }  // namespace
+
+// ---- Enumeration as a walk: each step goes on from the last one --------------
+
+// The name at an index, or empty with the call's result when there is none.
+std::u16string ValueNameAt(HKEY key, DWORD index, LONG* result) {
+  WCHAR name[64];
+  DWORD length = 64;
+  *result = RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+  return *result == ERROR_SUCCESS ? std::u16string(name, length) : std::u16string();
+}
+
+std::u16string SubKeyAt(HKEY key, DWORD index, LONG* result) {
+  WCHAR name[64];
+  DWORD length = 64;
+  *result = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+  return *result == ERROR_SUCCESS ? std::u16string(name, length) : std::u16string();
+}
+
+// A walk over the values with writes, deletes and jumps between its steps: every
+// index names what it names in the registry as it is at that moment, exactly as
+// when each step counted from the start. Two handles to the same key walk on
+// their own.
+TEST_F(EnumTest, AWalkInterleavedWithChangesSeesTheRegistryAsItIsAtEachStep) {
+  HKEY first = Key(u"Walk");
+  HKEY second = Key(u"Walk");
+  std::vector<std::u16string> model;  // the values in enumeration order
+  auto add = [&](const std::u16string& name) {
+    Set(first, name, REG_BINARY, Bytes({1}));
+    if (std::find(model.begin(), model.end(), name) == model.end()) model.push_back(name);
+  };
+  auto remove = [&](size_t at) {
+    ASSERT_EQ(RegDeleteValueW(first, model[at].c_str()), ERROR_SUCCESS);
+    model.erase(model.begin() + static_cast<long>(at));
+  };
+  for (int i = 0; i < 40; ++i) add(u"v" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)) +
+                                   std::u16string(1, static_cast<char16_t>(u'0' + i % 10)));
+
+  unsigned state = 12345;
+  auto next = [&](unsigned bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % bound;
+  };
+  DWORD indexFirst = 0;
+  DWORD indexSecond = 0;
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    switch (next(10)) {
+      case 0: add(u"n" + std::u16string(1, static_cast<char16_t>(u'a' + next(26)))); break;
+      case 1: if (!model.empty()) remove(next(static_cast<unsigned>(model.size()))); break;
+      case 2: Set(first, model.empty() ? u"x" : model[0], REG_DWORD, Bytes({2, 0, 0, 0}));
+              if (model.empty()) model.push_back(u"x");
+              break;
+      case 3: indexFirst = next(static_cast<unsigned>(model.size() + 2)); break;  // a jump
+      default: break;
+    }
+    HKEY handle = next(3) == 0 ? second : first;
+    DWORD& index = handle == second ? indexSecond : indexFirst;
+    LONG result = ERROR_SUCCESS;
+    std::u16string name = ValueNameAt(handle, index, &result);
+    if (index < model.size()) {
+      ASSERT_EQ(result, ERROR_SUCCESS) << index;
+      ASSERT_EQ(CeUtf16ToUtf8(name), CeUtf16ToUtf8(model[index])) << index;
+      ++index;
+    } else {
+      ASSERT_EQ(result, ERROR_NO_MORE_ITEMS) << index;
+      index = 0;
+    }
+  }
+}
+
+// A change made through another connection to the database (another program on
+// the device) between two steps is seen at the next step, for values and subkeys.
+TEST_F(EnumTest, AChangeByAnotherProgramBetweenStepsIsSeen) {
+  HKEY key = Key(u"Other");
+  for (const char16_t* name : {u"a", u"b", u"c", u"d"}) {
+    Set(key, name, REG_BINARY, Bytes({1}));
+    Key(std::u16string(u"Other\\") + name);
+  }
+  LONG result = ERROR_SUCCESS;
+  ASSERT_EQ(CeUtf16ToUtf8(ValueNameAt(key, 0, &result)), "a");
+  ASSERT_EQ(CeUtf16ToUtf8(ValueNameAt(key, 1, &result)), "b");
+  ASSERT_EQ(CeUtf16ToUtf8(SubKeyAt(key, 0, &result)), "a");
+  ASSERT_EQ(CeUtf16ToUtf8(SubKeyAt(key, 1, &result)), "b");
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(CeRegistryDatabasePath().c_str(), &other), SQLITE_OK);
+  sqlite3_busy_timeout(other, 5000);
+  // Removes the first value and the first subkey (rows named "a", stored as UTF-16).
+  const char* sql =
+      "DELETE FROM vals WHERE name = x'6100';"
+      "DELETE FROM keys WHERE name = x'6100' AND parent = (SELECT id FROM keys WHERE name = x'4f00740068006500720000'"
+      " OR name = x'4f007400680065007200');";
+  ASSERT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+  sqlite3_close(other);
+
+  // Index 2 is now "d" for both (a, b, c, d without a).
+  EXPECT_EQ(CeUtf16ToUtf8(ValueNameAt(key, 2, &result)), "d");
+  EXPECT_EQ(CeUtf16ToUtf8(SubKeyAt(key, 2, &result)), "d");
+}

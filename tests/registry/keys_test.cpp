@@ -147,6 +147,8 @@ TEST_F(KeysTest, EveryCallRefusesHandlesThatNameNoOpenKey) {
   opened_.clear();
   ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
   const HKEY bad[] = {nullptr, closed, kGarbageKey, reinterpret_cast<HKEY>(static_cast<intptr_t>(int32_t(0x80000005))),
+                      // The first value past HKEY_USERS.
+                      reinterpret_cast<HKEY>(static_cast<intptr_t>(int32_t(0x80000004))),
                       reinterpret_cast<HKEY>(uintptr_t(1))};
   struct Call {
     const char* name;

@@ -261,17 +261,23 @@ TEST_F(Composer, NoLayersClearTheBaseAndStillMarkTheFrame) {
 }
 
 // A render for a new second redraws the seconds pass alone: every byte of the base
-// stays as it was.
+// stays as it was (even bytes that no render would leave there), and the seconds
+// buffer holds the second hand at its new angle, as a render from scratch draws it.
 TEST_F(FiveLayers, ARenderWithoutFullLeavesTheBaseAlone) {
   Build(true);
   RenderFrame(1, 1);
-  const std::vector<BYTE> seconds = Bytes(g_item.secondsBuffer);
+  const std::vector<BYTE> secondsBefore = Bytes(g_item.secondsBuffer);
   for (size_t i = 0; i < 40 * 10 * 4; ++i) g_item.baseBuffer.pixels[i] = static_cast<BYTE>(i * 7 + 1);
-  std::memset(g_item.secondsBuffer.pixels, 0x5C, 40 * 10 * 4);
   const std::vector<BYTE> base = Bytes(g_item.baseBuffer);
+  UseTime(At(0, 0, 15));  // the second hand turns a quarter
   RenderFrame(0, 1);
   EXPECT_EQ(Bytes(g_item.baseBuffer), base);
-  EXPECT_EQ(Bytes(g_item.secondsBuffer), seconds);
+  Surface expected(40, 10);
+  DrawRotatedLayer(expected.copy(), g_item.layers[3].image, 1.5707963267948966, 0.5f, 0.5f, kSecond.x, 0);
+  DrawPlacedLayer(expected.copy(), g_item.layers[4].image, kCap.x, 0);
+  PremultiplyAlpha(&expected.get());
+  EXPECT_EQ(Bytes(g_item.secondsBuffer), expected.snapshot());
+  EXPECT_NE(Bytes(g_item.secondsBuffer), secondsBefore);  // the hand has moved
 }
 
 // Every render records its time and marks the frame, also when neither pass runs

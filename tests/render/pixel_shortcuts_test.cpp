@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "render/pixel_paths.h"
 #include "render/surface.h"
@@ -49,25 +52,60 @@ TEST_F(PixelShortcutsTest, AnOpaqueSourceMatchesTheGeneralRule) {
     }
 }
 
-// Seeded random buffers: premultiplying with and without the shortcuts.
-TEST_F(PixelShortcutsTest, PremultiplyMatchesTheGeneralRule) {
-  const unsigned seed = 20261218;
-  std::mt19937 random(seed);
-  std::vector<BYTE> pixels(64 * 64 * 4);
+// Every shortcut at once, then each alone: a failure names the one that broke.
+std::vector<std::pair<uint32_t, std::string>> ShortcutMasks() {
+  std::vector<std::pair<uint32_t, std::string>> masks = {{render::kAllPixelShortcuts, "every shortcut"}};
+  for (const auto& entry : render::kPixelShortcutNames) masks.push_back({entry.shortcut, entry.name});
+  return masks;
+}
+
+std::vector<BYTE> RandomPixels(std::mt19937& random, size_t count) {
+  std::vector<BYTE> pixels(count * 4);
   for (size_t i = 0; i < pixels.size(); ++i) {
     unsigned value = random() % 256;
     // Plenty of the alphas the shortcuts handle, 0 and 255.
     if (i % 4 == 3) value = value < 80 ? 0 : value < 160 ? 255 : value;
     pixels[i] = static_cast<BYTE>(value);
   }
-  std::vector<BYTE> general = pixels, shortcut = pixels;
-  DibSurface a{nullptr, nullptr, 64, 64, general.data()}, b{nullptr, nullptr, 64, 64, shortcut.data()};
-  render::SetPixelShortcuts(false);
-  PremultiplyAlpha(&a);
-  render::SetPixelShortcuts(true);
-  PremultiplyAlpha(&b);
-  for (size_t i = 0; i < general.size(); ++i)
-    ASSERT_EQ(general[i], shortcut[i]) << "byte " << i << " (seed " << seed << ")";
+  return pixels;
+}
+
+// Seeded random buffers: premultiplying with and without the shortcuts.
+TEST_F(PixelShortcutsTest, PremultiplyMatchesTheGeneralRule) {
+  const unsigned seed = 20261218;
+  std::mt19937 random(seed);
+  const std::vector<BYTE> pixels = RandomPixels(random, 64 * 63 + 3);
+  for (const auto& [mask, name] : ShortcutMasks()) {
+    std::vector<BYTE> general = pixels, shortcut = pixels;
+    DibSurface a{nullptr, nullptr, 64 * 63 + 3, 1, general.data()}, b{nullptr, nullptr, 64 * 63 + 3, 1, shortcut.data()};
+    render::SetPixelShortcuts(false);
+    PremultiplyAlpha(&a);
+    render::SetPixelShortcutMask(mask);
+    PremultiplyAlpha(&b);
+    for (size_t i = 0; i < general.size(); ++i)
+      ASSERT_EQ(general[i], shortcut[i]) << name << ": byte " << i << " (seed " << seed << ")";
+  }
+}
+
+// Random images placed over random buffers, with each shortcut.
+TEST_F(PixelShortcutsTest, PlacedLayersMatchTheGeneralRule) {
+  for (const auto& [mask, name] : ShortcutMasks()) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+      std::mt19937 random(seed);
+      const INT width = static_cast<INT>(1 + random() % 40), height = static_cast<INT>(1 + random() % 40);
+      const INT srcWidth = static_cast<INT>(1 + random() % width), srcHeight = static_cast<INT>(1 + random() % height);
+      const INT x = static_cast<INT>(random() % (width - srcWidth + 1));
+      const INT y = static_cast<INT>(random() % (height - srcHeight + 1));
+      std::vector<BYTE> src = RandomPixels(random, static_cast<size_t>(srcWidth) * srcHeight);
+      std::vector<BYTE> general = RandomPixels(random, static_cast<size_t>(width) * height), shortcut = general;
+      const DibSurface image{nullptr, nullptr, srcWidth, srcHeight, src.data()};
+      render::SetPixelShortcuts(false);
+      DrawPlacedLayer(DibSurface{nullptr, nullptr, width, height, general.data()}, image, x, y);
+      render::SetPixelShortcutMask(mask);
+      DrawPlacedLayer(DibSurface{nullptr, nullptr, width, height, shortcut.data()}, image, x, y);
+      ASSERT_EQ(general, shortcut) << name << ": seed " << seed;
+    }
+  }
 }
 
 }  // namespace

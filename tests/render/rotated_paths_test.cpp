@@ -9,6 +9,9 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "render/pixel_paths.h"
 #include "render/render_test_util.h"
@@ -102,29 +105,44 @@ std::string FirstDifference(const Surface& a, const Surface& b) {
   return "no difference";
 }
 
+// Every shortcut at once and each one alone, on both paths of the blit, against
+// the general path with no shortcut; a failure names the shortcuts it ran with.
 TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
   const uint64_t base = EnvNumber("ZENTICK_RENDER_SEED", kDefaultSeed);
-  const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", 3000);
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t seed = base + i;
-    const BlitCase c = MakeCase(seed);
-    std::mt19937_64 pixels(c.pixelSeed);
-    Surface src(c.srcWidth, c.srcHeight);
-    FillRandom(src, pixels);
-    Surface general(c.destWidth, c.destHeight);
-    FillRandom(general, pixels);
-    Surface runs(c.destWidth, c.destHeight);
-    std::memcpy(runs.get().pixels, general.get().pixels, general.bytes());
-    const std::vector<BYTE> before = general.snapshot();
+  std::vector<std::pair<uint32_t, std::string>> masks = {{render::kAllPixelShortcuts, "every shortcut"}};
+  for (const auto& entry : render::kPixelShortcutNames) masks.push_back({entry.shortcut, entry.name});
+  for (const auto& [mask, name] : masks) {
+    const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", mask == render::kAllPixelShortcuts ? 3000 : 400);
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint64_t seed = base + i;
+      const BlitCase c = MakeCase(seed);
+      std::mt19937_64 pixels(c.pixelSeed);
+      Surface src(c.srcWidth, c.srcHeight);
+      FillRandom(src, pixels);
+      Surface general(c.destWidth, c.destHeight);
+      FillRandom(general, pixels);
+      Surface runs(c.destWidth, c.destHeight);
+      Surface every(c.destWidth, c.destHeight);
+      std::memcpy(runs.get().pixels, general.get().pixels, general.bytes());
+      std::memcpy(every.get().pixels, general.get().pixels, general.bytes());
 
-    const render::RotatedBlitSteps steps = render::SetUpRotatedBlit(c.destWidth, c.angle, c.pivotX, c.pivotY, c.x, c.y);
-    render::SetPixelShortcuts(false);
-    render::DrawRotatedEveryPixel(general.copy(), src.copy(), steps);
-    render::SetPixelShortcuts(true);
-    render::DrawRotatedColumnRuns(runs.copy(), src.copy(), steps);
-    ASSERT_EQ(general.snapshot(), runs.snapshot())
-        << "seed " << seed << ": " << c.Summary() << "\n"
-        << FirstDifference(general, runs) << "\nrerun alone: ZENTICK_RENDER_SEED=" << seed << " ZENTICK_RENDER_CASES=1";
+      const render::RotatedBlitSteps steps =
+          render::SetUpRotatedBlit(c.destWidth, c.angle, c.pivotX, c.pivotY, c.x, c.y);
+      render::SetPixelShortcuts(false);
+      render::DrawRotatedEveryPixel(general.copy(), src.copy(), steps);
+      render::SetPixelShortcutMask(mask);
+      render::DrawRotatedColumnRuns(runs.copy(), src.copy(), steps);
+      render::DrawRotatedEveryPixel(every.copy(), src.copy(), steps);
+      render::SetPixelShortcuts(true);
+      ASSERT_EQ(general.snapshot(), runs.snapshot())
+          << name << ", column runs, seed " << seed << ": " << c.Summary() << "\n"
+          << FirstDifference(general, runs) << "\nrerun alone: ZENTICK_RENDER_SEED=" << seed
+          << " ZENTICK_RENDER_CASES=1";
+      ASSERT_EQ(general.snapshot(), every.snapshot())
+          << name << ", every pixel, seed " << seed << ": " << c.Summary() << "\n"
+          << FirstDifference(general, every) << "\nrerun alone: ZENTICK_RENDER_SEED=" << seed
+          << " ZENTICK_RENDER_CASES=1";
+    }
   }
 }
 
@@ -191,6 +209,44 @@ TEST(RotatedPaths, ColumnRunsAreExactlyTheColumnsThatPass) {
       ASSERT_EQ(run.last, last) << where;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// No row outside the range RowsThatCanPass gives has a sample that passes, for
+// the blits of the random cases and for trimmed bounds.
+TEST(RotatedPaths, RowsBeyondTheReachHaveNoPassingSample) {
+  const uint64_t base = EnvNumber("ZENTICK_RENDER_SEED", kDefaultSeed);
+  const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", 3000);
+  int limited = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t seed = base + i;
+    const BlitCase c = MakeCase(seed);
+    const render::RotatedBlitSteps steps = render::SetUpRotatedBlit(c.destWidth, c.angle, c.pivotX, c.pivotY, c.x, c.y);
+    render::SampleBounds bounds{static_cast<int64_t>(c.srcWidth) * 1000000, static_cast<int64_t>(c.srcHeight) * 1000000};
+    if (seed % 2 == 0) {  // a box inside the image
+      bounds.uLow = static_cast<int64_t>(seed % c.srcWidth) * 1000000 - 500000;
+      bounds.vLow = static_cast<int64_t>(seed / 7 % c.srcHeight) * 1000000 - 500000;
+    }
+    INT first, last;
+    if (!render::RowsThatCanPass(steps, bounds, c.destWidth, c.destHeight, &first, &last)) continue;
+    ++limited;
+    for (INT y = 0; y < c.destHeight; ++y) {
+      if (y >= first && y <= last) continue;
+      int32_t u, v;
+      render::RowStart(steps, y, &u, &v);
+      for (INT x = 0; x < c.destWidth; ++x) {
+        const bool inside = u >= bounds.uLow && u < bounds.uLimit && v >= bounds.vLow && v < bounds.vLimit;
+        ASSERT_FALSE(inside) << "seed " << seed << ": row " << y << " column " << x << " passes, outside rows "
+                             << first << " ... " << last << "; " << c.Summary();
+        u = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(steps.du));
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(steps.dv));
+      }
+    }
+  }
+  EXPECT_GT(limited, static_cast<int>(count / 2));  // most cases have a range to check
 }
 
 }  // namespace

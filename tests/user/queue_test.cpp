@@ -242,4 +242,53 @@ TEST_F(QueueTest, ATimerMessageRunsItsTimerProcedureOnlyWhenTheTimerIsReal) {
 }
 
 }  // namespace
+// A host waiting on events of its own is told of everything that comes for its
+// thread, from any thread, and of nothing once it has cleared its listener.
+TEST_F(QueueTest, AWakeListenerHearsWhatComesForTheThread) {
+  static std::atomic<int> wakes{0};
+  auto listener = [](void* context) { static_cast<std::atomic<int>*>(context)->fetch_add(1); };
+  CeSetWakeListener(listener, &wakes);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"a post from another thread", [&] { std::thread([&] { PostMessageW(window_, kPosted, 0, 0); }).join(); }},
+      {"an invalidation from another thread",
+       [&] { std::thread([&] { InvalidateRect(window_, nullptr, TRUE); }).join(); }},
+      {"a thread message", [&] { PostThreadMessageW(GetCurrentThreadId(), kPosted, 0, 0); }},
+      {"a new timer", [&] { SetTimer(window_, 3, 1000, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = wakes.load();
+    c.act();
+    EXPECT_GT(wakes.load(), before);
+  }
+  KillTimer(window_, 3);
+  Drain();
+  CeSetWakeListener(nullptr, nullptr);
+  const int before = wakes.load();
+  std::thread([&] { PostMessageW(window_, kPosted, 0, 0); }).join();
+  EXPECT_EQ(wakes.load(), before);
+  Drain();
+}
+
+// How long the thread may sleep before a timer of its own is due.
+TEST_F(QueueTest, TimerWaitIsTheTimeToTheNextTimer) {
+  EXPECT_EQ(CeTimerWait(), static_cast<DWORD>(INFINITE));
+  ASSERT_NE(SetTimer(window_, 4, 700, nullptr), 0u);
+  EXPECT_LE(CeTimerWait(), 50u);  // the manual clock is polled
+  CeClockUseReal();
+  const DWORD wait = CeTimerWait();
+  EXPECT_GE(wait, 1u);
+  EXPECT_LE(wait, 700u);
+  ASSERT_NE(SetTimer(window_, 5, 5000, nullptr), 0u);
+  EXPECT_LE(CeTimerWait(), 700u);  // the soonest one
+  KillTimer(window_, 4);
+  EXPECT_GT(CeTimerWait(), 700u);
+  EXPECT_LE(CeTimerWait(), 1000u);  // never more than a second
+  KillTimer(window_, 5);
+  EXPECT_EQ(CeTimerWait(), static_cast<DWORD>(INFINITE));
+}
+
 }  // namespace usertest

@@ -1,5 +1,6 @@
 // cereg: the emulated device's registry from the command line.
 #include <ceemu.h>
+#include <ceemu_registry.h>
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include "cereg/commands.h"
 #include "common/command_line.h"
 #include "cereg/registry_access.h"
+#include "common/guarded_main.h"
+#include "common/input_file.h"
 
 namespace {
 
@@ -18,7 +21,8 @@ std::optional<std::string> Given(const CLI::Option* option, const std::string& v
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+int RunCereg(int argc, char** argv) {
   CLI::App app{
       "Reads and writes the registry of the emulated device. Keys are written\n"
       "HKEY_LOCAL_MACHINE\\Software\\... or HKLM\\Software\\... (also HKCU, HKCR, HKU);\n"
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
   CLI::App* importCommand =
       app.add_subcommand("import", "Apply a .reg file (UTF-8 or UTF-16); all of it or, on any error, nothing");
   importCommand->add_option("FILE", importFile, "The file to read, - for standard input")->required();
+  importCommand->footer(InputLimitsHelp({InputKind::RegFile}));
 
   int status = ParseCommandLine(app, argc, argv, "cereg");
   if (status >= 0) return status;
@@ -76,6 +81,10 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     if (!std::filesystem::is_directory(root, ignored))
       throw cereg::ToolError("the device root " + root + " is not a folder");
+    // A damaged or foreign registry is named with SQLite's reason before any command
+    // reads it as empty or writes into it. A missing one is made by the first write.
+    std::string registryProblem;
+    if (!CeRegistryCheck(false, &registryProblem)) throw cereg::ToolError(registryProblem);
 
     if (*queryCommand) {
       query.key = Given(queryKeyOption, queryKey);
@@ -99,4 +108,9 @@ int main(int argc, char** argv) {
   }
   std::cout.flush();
   return std::cout ? kExitSuccess : kExitFailure;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  return GuardedMain("cereg", [&] { return RunCereg(argc, argv); });
 }

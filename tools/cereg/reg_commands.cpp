@@ -13,19 +13,24 @@
 
 #include "cereg/commands.h"
 #include "cereg/reg_file.h"
+#include "common/input_file.h"
 
 namespace cereg {
 
 namespace {
 
 std::vector<unsigned char> ReadInput(const std::string& file) {
+  std::vector<unsigned char> bytes;
+  std::string error;
   if (file == "-") {
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (!ReadInputStream(STDIN_FILENO, InputKind::RegFile, &bytes, &error)) {
+      throw ToolError("cannot read standard input: " + error);
+    }
+    return bytes;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ToolError("cannot read " + file + ": " + std::strerror(errno));
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ToolError("cannot read " + file + ": " + std::strerror(errno));
+  if (!ReadInputFile(file, InputKind::RegFile, &bytes, &error)) {
+    throw ToolError("cannot read " + PrintableFileName(file) + ": " + error);
+  }
   return bytes;
 }
 
@@ -113,7 +118,7 @@ void Export(const std::string& file, const std::optional<std::string>& keyText) 
 }
 
 void Import(const std::string& file) {
-  std::string name = file == "-" ? "<stdin>" : file;
+  std::string name = file == "-" ? "<stdin>" : PrintableFileName(file);
   std::vector<RegChange> changes = ParseRegFile(ReadInput(file), name);
   ApplyFailure failure{0, "", ERROR_SUCCESS};
   LONG result = CeRegistryTransaction([&] {

@@ -61,6 +61,9 @@ class Parser {
     std::string inner = text.substr(1, text.size() - 2);
     bool remove = !inner.empty() && inner[0] == '-';
     if (remove) inner.erase(0, 1);
+    // The registry's calls take names up to their first NUL: a key name holding one
+    // would name another key, so it is refused.
+    if (inner.find('\0') != std::string::npos) Error(line, "a key name cannot hold a NUL character");
     KeyPath key;
     std::string problem;
     if (!ParseKeyPath(Wide(inner), &key, &problem)) Error(line, "bad key '" + inner + "': " + problem);
@@ -117,6 +120,8 @@ class Parser {
     } else {
       change.value.name = Wide(Quoted(text, &pos, line, "value name"));
       if (change.value.name.empty()) Error(line, "an empty value name is written @");
+      if (change.value.name.find(u'\0') != std::u16string::npos)
+        Error(line, "a value name cannot hold a NUL character");
     }
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
     if (pos >= text.size() || text[pos] != '=') Error(line, "expected '=' after the value name");

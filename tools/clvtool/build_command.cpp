@@ -4,12 +4,17 @@
 
 #include "clvtool/commands.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "common/png_io.h"
 
 int RunBuild(const BuildCommand& command) {
+  if (command.scale < 1 || command.scale > kMaxBuildScale) {
+    ReportError(std::to_string(command.scale), "is not a scale; give 1 to " + std::to_string(kMaxBuildScale));
+    return kExitUsage;
+  }
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(command.manifest, &bytes, &error)) {
+  if (!ReadInputFile(command.manifest, InputKind::Manifest, &bytes, &error)) {
     ReportError(command.manifest, "cannot be read: " + error);
     return kExitBadInput;
   }
@@ -24,6 +29,7 @@ int RunBuild(const BuildCommand& command) {
     BuildOptions options;
     options.bleedHandEdges = command.bleed;
     options.quiet = command.quiet;
+    options.scale = command.scale;
     ok = AssembleClock(manifest, options, &clock, &diagnostics);
   }
   for (const std::string& warning : diagnostics.warnings) ReportWarning(command.manifest, warning);
@@ -41,7 +47,7 @@ int RunBuild(const BuildCommand& command) {
     return kExitCannotWrite;
   }
   if (command.verbose)
-    std::printf("%s: %d x %d, %zu layers, %zu bytes\n", command.output.c_str(), manifest.width, manifest.height,
+    std::printf("%s: %d x %d, %zu layers, %zu bytes\n", command.output.c_str(), clock.width, clock.height,
                 clock.layers.size(), file.size());
   return kExitOk;
 }

@@ -6,12 +6,16 @@
 #include <filesystem>
 
 #include "clockfile/loader.h"
-#include "clvtool/clock_survey.h"
+#include "clvtool/load_report.h"
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
+#include "clvtool/layer_warnings.h"
 #include "clvtool/manifest.h"
+#include "common/input_file.h"
 #include "common/png_io.h"
 #include "item/item.h"
+#include "item/item_entry.h"
+#include <ceemu.h>
 
 namespace {
 
@@ -26,12 +30,13 @@ struct Explanation {
   std::string hint;     // how to mend it
 };
 
-std::string LayerOf(const InspectedClock& raw) {
-  if (raw.firstFailureLayer < 0) return "";
-  return " (layer " + std::to_string(raw.firstFailureLayer) + ")";
+std::string LayerOf(const LoadStop& stop) {
+  const int layer = stop.record >= 0 ? stop.record : stop.entry;
+  if (layer < 0) return "";
+  return " (layer " + std::to_string(layer) + ")";
 }
 
-Explanation Explain(const LoadOutcome& outcome, const InspectedClock& raw) {
+Explanation Explain(const LoadOutcome& outcome, const LoadStop& stop) {
   switch (outcome.code) {
     case kErrorSettingsOrOpen:
       return {"the clock file cannot be opened",
@@ -46,25 +51,20 @@ Explanation Explain(const LoadOutcome& outcome, const InspectedClock& raw) {
     case kErrorReadFailure:
       switch (outcome.detail) {
         case ShortRead:
-          return {"the file ends inside the header or the layer table" + LayerOf(raw),
+          return {"the file ends inside the header or the layer table" + LayerOf(stop),
                   "the file is cut short, or its layer count is larger than its table; copy it again or rebuild it"};
         case RecordSizeUnreadable:
-          return {"the file ends before an image record's compressedSize field" + LayerOf(raw),
+          return {"the file ends before an image record's compressedSize field" + LayerOf(stop),
                   "the file is cut short; copy it again or rebuild it"};
         case RecordTruncated:
-          return {"an image record claims more compressed bytes than the file holds" + LayerOf(raw),
+          return {"an image record claims more compressed bytes than the file holds" + LayerOf(stop),
                   "the file is cut short or a compressedSize field is damaged; copy it again or rebuild it"};
         case RecordInvalid:
-          if (raw.layerCount > kMaxLayers)
-            return {"the file announces " + std::to_string(raw.layerCount) + " layers; the item holds at most " +
-                        std::to_string(kMaxLayers),
+          if (stop.record < 0)
+            return {stop.reason,
                     "merge layers (several pictures can share one image layer) and rebuild with clvtool build"};
-          return {"an image record is refused" + LayerOf(raw) +
-                      ": its magic is not \"CETF\", its format is not -3, its size is not 1 to " +
-                      std::to_string(kMaxImageSide) +
-                      " pixels a side with width x height x 4 bytes of pixels, or its zlib data is damaged, "
-                      "longer than that or empty",
-                  "rebuild the clock with clvtool build; clvtool info shows which record and why"};
+          return {"an image record is refused" + LayerOf(stop) + ": " + stop.reason,
+                  "rebuild the clock with clvtool build; clvtool info shows the record's fields"};
         case SeekFailed:
           return {"the file position could not be moved back to an image record's start",
                   "a fault of the storage or the platform, not of the file; try again, or copy the file again"};
@@ -74,19 +74,39 @@ Explanation Explain(const LoadOutcome& outcome, const InspectedClock& raw) {
     case kErrorNoBuffer:
       return {"the layer buffers for a " + std::to_string(outcome.width) + " x " + std::to_string(outcome.height) +
                   " clock cannot be made",
-              "the clock's width and height must each be 1 to " + std::to_string(kMaxImageSide) +
-                  "; if they are, the device ran out of memory"};
+              "the clock's width and height must each be at least 1 and its buffer at most " +
+                  GroupedNumber(kMaxSurfaceBytes) + " bytes (width x height x 4); if they are, the device ran out "
+                  "of memory"};
     default:
       return {"the item recorded an unknown error", ""};
   }
 }
 
+// The mistakes build warns of, from a hand as the loader left it.
+std::vector<std::string> LoadedHandWarnings(const ClockLayer& layer, int clockWidth, int clockHeight) {
+  if (layer.image.pixels == NULL) return {};
+  const RgbaImage picture =
+      PictureFromStoredRows(layer.image.pixels, layer.image.width, layer.image.height, layer.kind);
+  const HandPlacement placement{layer.kind, layer.x, layer.y, layer.pivotX, layer.pivotY};
+  return HandWarnings(picture, placement, clockWidth, clockHeight);
+}
+
+// The text the item's error panel shows for this outcome, composed by the item.
+std::string PanelText(const LoadOutcome& outcome) {
+  g_item.error.code = outcome.code;
+  g_item.error.detail = outcome.detail;
+  g_item.error.systemError = outcome.systemError;
+  WCHAR text[kPanelTextChars];
+  ComposeErrorPanelText(text);
+  return CeUtf16ToUtf8(text);
+}
+
 // Warnings about a clock that loads: things that are valid but likely unintended.
 std::vector<std::string> Notes(const LoadOutcome& outcome) {
   std::vector<std::string> notes;
-  if (outcome.width > kTodayWindowWidth)
+  if (outcome.width > kItemWindowWidth)
     notes.push_back("the clock is " + std::to_string(outcome.width) + " pixels wide; the Today screen's item window is " +
-                    std::to_string(kTodayWindowWidth) + " pixels wide on the usual screen");
+                    std::to_string(kItemWindowWidth) + " pixels wide on the usual screen");
   const int count = outcome.layerCount < kMaxLayers ? outcome.layerCount : kMaxLayers;
   if (outcome.layerCount == 0) notes.push_back("the clock has no layers: it shows nothing");
   for (int i = 0; i < count; ++i) {
@@ -96,9 +116,11 @@ std::vector<std::string> Notes(const LoadOutcome& outcome) {
       const long left = static_cast<long>(layer.x), top = static_cast<long>(layer.y);
       if (left < 0 || top < 0 || left + layer.image.width > outcome.width || top + layer.image.height > outcome.height)
         notes.push_back(where + "the image does not fit inside the clock and is never drawn");
-    } else if (layer.kind == SecondHand) {
-      if (i == 0) notes.push_back(where + "a second hand at index 0 is never drawn");
-    } else if (layer.kind != HourHand && layer.kind != MinuteHand) {
+    } else if (layer.kind == HourHand || layer.kind == MinuteHand || layer.kind == SecondHand) {
+      if (layer.kind == SecondHand && i == 0) notes.push_back(where + "a second hand at index 0 is never drawn");
+      for (const std::string& warning : LoadedHandWarnings(layer, outcome.width, outcome.height))
+        notes.push_back(where + warning);
+    } else {
       notes.push_back(where + "kind " + std::to_string(layer.kind) + " is never drawn");
     }
   }
@@ -109,29 +131,18 @@ std::vector<std::string> Notes(const LoadOutcome& outcome) {
 
 int RunCheck(const CheckCommand& command) {
   ItemSession session;
-  std::string error;
-  if (!session.Prepare(command.file, &error)) {
-    ReportError(command.file, error);
-    return kExitBadInput;
-  }
-  const LoadOutcome outcome = session.Load(!command.noSeconds);
+  const SessionFile source = session.Prepare(command.file);
+  const LoadOutcome outcome = source.readable ? session.Load(!command.noSeconds) : session.Unreadable(source);
+  const LoadStop stop = DescribeStop(outcome, session.notes(), source.size);
   const std::string message = SystemMessage(outcome.systemError);
-  // The error panel shows at most 99 characters of the message.
-  const std::string panel = "error: " + Hex(outcome.systemError, 8) + "(" + std::to_string(outcome.detail) +
-                            ") >> \"" + SystemMessage(outcome.systemError, 99) + "\"";
   const std::vector<std::string> notes = outcome.ok() ? Notes(outcome) : std::vector<std::string>{};
-
-  Explanation explanation;
-  if (!outcome.ok()) {
-    std::vector<uint8_t> bytes;
-    InspectedClock raw;
-    if (ReadWholeFile(command.file, &bytes, &error)) raw = InspectClockBytes(bytes);
-    explanation = Explain(outcome, raw);
-  }
+  const Explanation explanation = outcome.ok() ? Explanation{} : Explain(outcome, stop);
+  const std::string panel = outcome.ok() ? "" : PanelText(outcome);
   const std::string detailName = outcome.code == kErrorReadFailure ? ReadFailureName(outcome.detail) : "";
 
   if (command.json) {
-    nlohmann::json out = {{"file", command.file},
+    nlohmann::json out = {{"file", PrintableFileName(command.file)},
+                          {"readable", source.readable},
                           {"ok", outcome.ok()},
                           {"code", outcome.code},
                           {"colour", ErrorColourName(outcome.code)},
@@ -145,6 +156,12 @@ int RunCheck(const CheckCommand& command) {
                           {"secondsStart", outcome.secondsStart},
                           {"showSecondHand", !command.noSeconds},
                           {"notes", notes}};
+    if (!source.readable) out["fileError"] = source.error;
+    if (stop.stopped) {
+      out["stopReason"] = stop.Line();
+      out["stopOffset"] = stop.offset;
+      out["refusedRecord"] = stop.record;
+    }
     if (!outcome.ok()) {
       out["problem"] = explanation.problem;
       out["hint"] = explanation.hint;
@@ -152,7 +169,7 @@ int RunCheck(const CheckCommand& command) {
     }
     std::printf("%s\n", out.dump(2).c_str());
   } else if (outcome.ok()) {
-    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", command.file.c_str(), outcome.width, outcome.height,
+    std::printf("%s: loads: %d x %d pixels, %d layer%s, ", PrintableFileName(command.file).c_str(), outcome.width, outcome.height,
                 outcome.layerCount, outcome.layerCount == 1 ? "" : "s");
     if (outcome.secondsStart > 0)
       std::printf("seconds pass from layer %d\n", outcome.secondsStart);
@@ -160,7 +177,9 @@ int RunCheck(const CheckCommand& command) {
       std::printf("no seconds pass%s\n", command.noSeconds ? " (second hand hidden)" : "");
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   } else {
-    std::printf("%s: does not load\n", command.file.c_str());
+    std::printf("%s: does not load\n", PrintableFileName(command.file).c_str());
+    if (!source.readable) std::printf("  file:         %s\n", source.error.c_str());
+    if (stop.stopped) std::printf("  stopped:      %s\n", stop.Line().c_str());
     std::printf("  error:        %s (code 0x%s)\n", ErrorColourName(outcome.code).c_str(), Hex(outcome.code, 6).c_str());
     std::printf("  problem:      %s\n", explanation.problem.c_str());
     std::printf("  detail:       %d%s\n", outcome.detail, detailName.empty() ? "" : (" (" + detailName + ")").c_str());
@@ -168,8 +187,13 @@ int RunCheck(const CheckCommand& command) {
     std::printf("  panel text:   %s\n", panel.c_str());
     std::printf("  hint:         %s\n", explanation.hint.c_str());
   }
+  if (!source.readable) {
+    ReportError(command.file, source.error);
+    return kExitBadInput;
+  }
   if (!outcome.ok()) {
-    ReportError(command.file, "does not load: " + ErrorColourName(outcome.code) + " error, " + explanation.problem);
+    ReportError(command.file, "does not load: " + ErrorColourName(outcome.code) + " error, " +
+                                  (stop.stopped ? stop.Line() : explanation.problem));
     return kExitBadInput;
   }
   return kExitOk;

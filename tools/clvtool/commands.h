@@ -10,6 +10,7 @@ struct BuildCommand {
   std::string manifest;
   std::string output;
   bool bleed = false;
+  int scale = 1;
   bool verbose = false;
   bool quiet = false;
 };
@@ -42,6 +43,7 @@ struct RenderCommand {
   std::string output;
   std::string buffersPrefix;
   int zoom = 1;
+  bool pivots = false;
 };
 int RunRender(const RenderCommand& command);
 
@@ -52,6 +54,30 @@ struct SheetCommand {
   bool noSeconds = false;
   int columns = 3;
   int zoom = 1;
+  bool pivots = false;
   bool quiet = false;
 };
 int RunSheet(const SheetCommand& command);
+
+struct ImportThemeCommand {
+  std::string theme;
+  int size = 0;
+  std::string outputFolder;
+  bool quiet = false;
+};
+int RunImportTheme(const ImportThemeCommand& command);
+
+struct PreviewCommand {
+  std::string manifest;
+  std::string time;  // empty: the device's own time
+  bool frozen = false;
+  bool noSeconds = false;
+  int zoom = 2;
+  int scale = 1;
+  std::string wallpaper;
+  // For checks of the window itself: close after this many milliseconds (0: stay
+  // open), then write what the window shows to a PNG.
+  unsigned closeAfterMs = 0;
+  std::string capturePath;
+};
+int RunPreview(const PreviewCommand& command);

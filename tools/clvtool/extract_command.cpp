@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "clvtool/commands.h"
@@ -16,9 +17,19 @@
 namespace {
 
 // Whole numbers as integers, others as the shortest decimal that reads back as the
-// same float.
+// same float; what no manifest number can carry (NaN, an infinity, -0, a magnitude
+// beyond the manifest's numbers) as the float's bits, "0xHHHHHHHH", which build
+// stores bit for bit.
 nlohmann::json Coordinate(float value) {
-  if (std::floor(value) == value && std::fabs(value) < 1.0e9f) return static_cast<long long>(value);
+  const bool number = std::isfinite(value) && std::fabs(value) <= 1.0e6f && !(value == 0 && std::signbit(value));
+  if (!number) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", bits);
+    return text;
+  }
+  if (std::floor(value) == value) return static_cast<long long>(value);
   return static_cast<double>(value);
 }
 

@@ -1,12 +1,15 @@
-// clvtool info: the header and layer table of a clock file, read from its bytes.
+// clvtool info: the header, layer table and image records of a clock file, as the
+// item's own loader reads them, with the record it refuses marked.
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
-#include "clvtool/clock_survey.h"
 #include "clvtool/commands.h"
+#include "clvtool/item_session.h"
+#include "clvtool/load_report.h"
 #include "clvtool/manifest.h"
-#include "common/png_io.h"
+#include "common/input_file.h"
+#include "item/item.h"
 
 namespace {
 
@@ -22,26 +25,66 @@ std::string Hex32(uint32_t value) {
   return text;
 }
 
-void PrintText(const std::string& path, const InspectedClock& clock) {
-  std::printf("file        %s, %llu bytes\n", path.c_str(), static_cast<unsigned long long>(clock.fileSize));
-  std::printf("magic       %s\n", clock.magicOk ? "VCLK" : "not VCLK");
-  if (clock.format >= 0) std::printf("format      0x%02X%s\n", clock.format, clock.formatOk ? "" : " (must be 0xFE)");
-  if (clock.headerRead) {
-    std::printf("size        %d x %d\n", clock.width, clock.height);
-    std::printf("layers      %d\n", clock.layerCount);
-    if (clock.secondsStart > 0)
-      std::printf("seconds     pass from layer %d (redrawn every second)\n", clock.secondsStart);
+// What the loader read, gathered once for both forms of the report.
+struct InfoReport {
+  std::string file;
+  SessionFile source;
+  LoadOutcome outcome;
+  LoadNotes notes = {};
+  LoadStop stop;
+  uint64_t trailingBytes = 0;
+
+  bool magicOk() const { return source.readable && outcome.code != kErrorBadMagic && outcome.code != kErrorSettingsOrOpen; }
+  bool formatOk() const { return magicOk() && outcome.code != kErrorBadFormat; }
+  bool headerRead() const { return formatOk() && notes.headerFieldsRead == 3; }
+  bool refused(int record) const { return stop.record == record && outcome.detail == RecordInvalid; }
+};
+
+InfoReport Gather(const std::string& file) {
+  InfoReport report;
+  report.file = file;
+  ItemSession session;
+  report.source = session.Prepare(file);
+  report.outcome = report.source.readable ? session.Load(true) : session.Unreadable(report.source);
+  report.notes = session.notes();
+  report.stop = DescribeStop(report.outcome, report.notes, report.source.size);
+  if (report.outcome.code != kErrorReadFailure && report.notes.stage == StageBuffers) {
+    uint64_t end = kClockHeaderSize + uint64_t{kLayerEntrySize} * report.outcome.layerCount;
+    if (report.notes.recordsSeen > 0) {
+      const RecordNote& last = report.notes.records[report.notes.recordsSeen - 1];
+      end = last.offset + uint64_t{kImageHeaderSize} + last.compressedSize;
+    }
+    report.trailingBytes = report.source.size > end ? report.source.size - end : 0;
+  }
+  return report;
+}
+
+void PrintText(const InfoReport& report) {
+  if (!report.source.readable) {
+    std::printf("file        %s: %s\n", PrintableFileName(report.file).c_str(), report.source.error.c_str());
+    return;
+  }
+  const LoadOutcome& outcome = report.outcome;
+  std::printf("file        %s, %llu bytes\n", PrintableFileName(report.file).c_str(), static_cast<unsigned long long>(report.source.size));
+  std::printf("magic       %s\n", report.magicOk() ? "VCLK" : "not VCLK");
+  if (report.magicOk() && report.source.size > 4)
+    std::printf("format      %s\n", report.formatOk() ? "0xFE" : "not 0xFE");
+  if (report.headerRead()) {
+    std::printf("size        %d x %d\n", outcome.width, outcome.height);
+    std::printf("layers      %d\n", outcome.layerCount);
+    if (outcome.secondsStart > 0)
+      std::printf("seconds     pass from layer %d (redrawn every second)\n", outcome.secondsStart);
     else
       std::printf("seconds     no seconds pass\n");
   }
-  if (!clock.entries.empty()) {
+  if (report.notes.entriesRead > 0) {
     std::printf("\n%3s  %-7s %9s %9s %9s %9s %11s %10s %9s %9s\n", "#", "kind", "x", "y", "pivotX", "pivotY",
                 "image", "flags", "packed", "offset");
-    for (size_t i = 0; i < clock.entries.size(); ++i) {
-      const InspectedEntry& entry = clock.entries[i];
+    for (int i = 0; i < report.notes.entriesRead; ++i) {
+      const ClockLayer& entry = g_item.layers[i];
       std::string image = "-", flags = "-", packed = "-", offset = "-";
-      if (i < clock.records.size()) {
-        const InspectedRecord& record = clock.records[i];
+      if (i < report.notes.recordsSeen) {
+        const RecordNote& record = report.notes.records[i];
         offset = std::to_string(record.offset);
         packed = std::to_string(record.compressedSize);
         if (record.headerRead) {
@@ -49,109 +92,103 @@ void PrintText(const std::string& path, const InspectedClock& clock) {
           flags = Hex32(record.flags);
         }
       }
-      std::printf("%3zu  %-7s %9s %9s %9s %9s %11s %10s %9s %9s\n", i, KindName(entry.kind).c_str(),
+      std::printf("%3d  %-7s %9s %9s %9s %9s %11s %10s %9s %9s%s\n", i, KindName(entry.kind).c_str(),
                   Number(entry.x).c_str(), Number(entry.y).c_str(), Number(entry.pivotX).c_str(),
-                  Number(entry.pivotY).c_str(), image.c_str(), flags.c_str(), packed.c_str(), offset.c_str());
+                  Number(entry.pivotY).c_str(), image.c_str(), flags.c_str(), packed.c_str(), offset.c_str(),
+                  report.refused(i) ? "  refused" : "");
     }
   }
-  bool anyNote = !clock.problems.empty();
-  for (const InspectedRecord& record : clock.records) anyNote = anyNote || !record.refusals.empty() || !record.doubts.empty();
-  if (anyNote) std::printf("\n");
-  for (const std::string& problem : clock.problems) std::printf("problem     %s\n", problem.c_str());
-  for (size_t i = 0; i < clock.records.size(); ++i) {
-    for (const std::string& refusal : clock.records[i].refusals)
-      std::printf("refused     layer %zu: %s (the item stops with RecordInvalid)\n", i, refusal.c_str());
-    for (const std::string& doubt : clock.records[i].doubts) std::printf("doubtful    layer %zu: %s\n", i, doubt.c_str());
-  }
-  if (!clock.stopReason.empty()) {
-    std::printf("\nstopped     at byte %llu: %s", static_cast<unsigned long long>(clock.stopOffset),
-                clock.stopReason.c_str());
-    if (clock.firstFailure != 0)
-      std::printf(" (the item stops with %s, detail %d)", ReadFailureName(clock.firstFailure).c_str(),
-                  clock.firstFailure);
+  if (report.stop.stopped) {
+    std::printf("\n%s %s", report.stop.refusal ? "refused    " : "stopped    ", report.stop.Line().c_str());
+    if (outcome.code == kErrorReadFailure)
+      std::printf(" (the item stops with %s, detail %d)", ReadFailureName(outcome.detail).c_str(), outcome.detail);
     std::printf("\n");
-  } else if (clock.trailingBytes > 0) {
+  } else if (report.trailingBytes > 0) {
     std::printf("\ntrailing    %llu bytes after the last record (ignored)\n",
-                static_cast<unsigned long long>(clock.trailingBytes));
+                static_cast<unsigned long long>(report.trailingBytes));
   }
+  if (!report.stop.stopped && !outcome.ok())
+    std::printf("problem     the layer buffers for a %d x %d clock cannot be made\n", outcome.width, outcome.height);
 }
 
-nlohmann::json ToJson(const std::string& path, const InspectedClock& clock) {
+nlohmann::json ToJson(const InfoReport& report) {
   using nlohmann::json;
+  const LoadOutcome& outcome = report.outcome;
   json out;
-  out["file"] = path;
-  out["fileSize"] = clock.fileSize;
-  out["magicOk"] = clock.magicOk;
-  out["format"] = clock.format;
-  out["formatOk"] = clock.formatOk;
-  out["headerRead"] = clock.headerRead;
-  out["layerCount"] = clock.layerCount;
-  out["width"] = clock.width;
-  out["height"] = clock.height;
-  out["secondsStart"] = clock.secondsStart;
+  out["file"] = PrintableFileName(report.file);
+  out["readable"] = report.source.readable;
+  if (!report.source.readable) out["fileError"] = report.source.error;
+  out["fileSize"] = report.source.size;
+  out["code"] = outcome.code;
+  out["colour"] = ErrorColourName(outcome.code);
+  out["systemError"] = outcome.systemError;
+  out["systemMessage"] = SystemMessage(outcome.systemError);
+  out["magicOk"] = report.magicOk();
+  out["formatOk"] = report.formatOk();
+  out["headerRead"] = report.headerRead();
+  out["layerCount"] = report.notes.headerFieldsRead >= 1 ? outcome.layerCount : 0;
+  out["width"] = report.notes.headerFieldsRead >= 2 ? outcome.width : 0;
+  out["height"] = report.notes.headerFieldsRead >= 3 ? outcome.height : 0;
+  out["secondsStart"] = outcome.secondsStart;
   json layers = json::array();
-  for (size_t i = 0; i < clock.entries.size(); ++i) {
-    const InspectedEntry& entry = clock.entries[i];
-    json layer = {{"index", i},       {"kind", entry.kind},     {"kindName", KindName(entry.kind)},
-                  {"x", entry.x},     {"y", entry.y},           {"pivotX", entry.pivotX},
+  for (int i = 0; i < report.notes.entriesRead; ++i) {
+    const ClockLayer& entry = g_item.layers[i];
+    json layer = {{"index", i},       {"kind", entry.kind}, {"kindName", KindName(entry.kind)},
+                  {"x", entry.x},     {"y", entry.y},       {"pivotX", entry.pivotX},
                   {"pivotY", entry.pivotY}};
-    if (i < clock.records.size()) {
-      const InspectedRecord& record = clock.records[i];
-      json r = {{"offset", record.offset}, {"compressedSize", record.compressedSize}, {"headerRead", record.headerRead}};
+    if (i < report.notes.recordsSeen) {
+      const RecordNote& record = report.notes.records[i];
+      json r = {{"offset", record.offset}, {"compressedSize", record.compressedSize},
+                {"headerRead", record.headerRead != FALSE}, {"refused", report.refused(i)}};
       if (record.headerRead) {
-        r["magicOk"] = record.magicOk;
-        r["format"] = record.format;
         r["uncompressedSize"] = record.uncompressedSize;
         r["flags"] = record.flags;
         r["width"] = record.width;
         r["height"] = record.height;
+        r["produced"] = record.produced;
+        r["data"] = record.fault == RecordSound ? "ok" : RecordFaultText(record);
       }
-      r["dataRead"] = record.dataRead;
-      if (!record.dataStatus.empty()) {
-        r["data"] = record.dataStatus;
-        r["inflatedBytes"] = record.inflatedBytes;
-      }
-      r["refusals"] = record.refusals;
-      r["doubts"] = record.doubts;
+      r["refusals"] = report.refused(i) ? json::array({report.stop.reason}) : json::array();
       layer["record"] = r;
     }
     layers.push_back(layer);
   }
   out["layers"] = layers;
-  out["problems"] = clock.problems;
-  out["stopped"] = !clock.stopReason.empty();
-  if (!clock.stopReason.empty()) {
-    out["stopReason"] = clock.stopReason;
-    out["stopOffset"] = clock.stopOffset;
+  // stopped: the loader ran out of bytes (or could not read on); a refused record or
+  // layer count is named by refusedRecord and stopReason instead.
+  out["stopped"] = report.stop.stopped && !report.stop.refusal;
+  if (report.stop.stopped) {
+    out["stopReason"] = report.stop.Line();
+    out["stopOffset"] = report.stop.offset;
+    out["refusedRecord"] = report.stop.record;
   }
-  out["readFailure"] = clock.firstFailure;
-  out["readFailureName"] = ReadFailureName(clock.firstFailure);
-  out["readFailureLayer"] = clock.firstFailureLayer;
-  out["trailingBytes"] = clock.trailingBytes;
-  out["wouldLoad"] = clock.wouldLoad;
+  const bool readFailure = outcome.code == kErrorReadFailure;
+  out["readFailure"] = readFailure ? outcome.detail : 0;
+  out["readFailureName"] = readFailure ? ReadFailureName(outcome.detail) : "";
+  out["readFailureLayer"] = readFailure ? (report.stop.record >= 0 ? report.stop.record : report.stop.entry) : -1;
+  out["trailingBytes"] = report.trailingBytes;
+  out["wouldLoad"] = outcome.ok();
   return out;
 }
 
 }  // namespace
 
 int RunInfo(const InfoCommand& command) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(command.file, &bytes, &error)) {
-    ReportError(command.file, "cannot be read: " + error);
-    return kExitBadInput;
-  }
-  InspectedClock clock = InspectClockBytes(bytes);
+  const InfoReport report = Gather(command.file);
   if (command.json)
-    std::printf("%s\n", ToJson(command.file, clock).dump(2).c_str());
+    std::printf("%s\n", ToJson(report).dump(2).c_str());
   else
-    PrintText(command.file, clock);
-  if (!clock.stopReason.empty()) {
-    ReportError(command.file, "stops at byte " + std::to_string(clock.stopOffset) + ": " + clock.stopReason);
+    PrintText(report);
+  if (!report.source.readable) {
+    ReportError(command.file, report.source.error);
     return kExitBadInput;
   }
-  if (!clock.wouldLoad) {
-    ReportError(command.file, "holds faults the item refuses (see above; clvtool check loads it as the item does)");
+  if (report.stop.stopped) {
+    ReportError(command.file, "stops at byte " + GroupedNumber(report.stop.offset) + ": " + report.stop.Line());
+    return kExitBadInput;
+  }
+  if (!report.outcome.ok()) {
+    ReportError(command.file, "the item cannot make its layer buffers (clvtool check says why)");
     return kExitBadInput;
   }
   return kExitOk;

@@ -1,15 +1,22 @@
 #include "clvtool/item_session.h"
 
 #include <ceemu.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "clockfile/loader.h"
+#include "common/input_file.h"
 #include "item/item.h"
+#include "item/item_entry.h"
+#include "settings/settings.h"
 #include "render/composer.h"
 #include "render/surface.h"
 
@@ -23,16 +30,55 @@ void DestroyIfCreated(DibSurface* surface) {
   std::memset(surface, 0, sizeof *surface);
 }
 
+// The session's folder for an interrupt (Ctrl-C, a kill): it holds only the
+// \Windows folder and the clock's name in it, which the handler removes with
+// calls that are safe in a signal handler before the signal ends the program.
+char interruptedRoot[4096];
+char interruptedFolder[4096 + 16];
+char interruptedClock[4096 + 32];
+
+void RemoveSessionAndStop(int signal) {
+  unlink(interruptedClock);
+  rmdir(interruptedFolder);
+  rmdir(interruptedRoot);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void RemoveOnInterrupt(const std::string& root) {
+  if (root.size() + 32 > sizeof interruptedRoot) return;
+  std::snprintf(interruptedFolder, sizeof interruptedFolder, "%s/Windows", root.c_str());
+  std::snprintf(interruptedClock, sizeof interruptedClock, "%s/Windows/clock.clv", root.c_str());
+  std::snprintf(interruptedRoot, sizeof interruptedRoot, "%s", root.c_str());
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, RemoveSessionAndStop);
+}
+
+void KeepOnInterrupt() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+}
+
 }  // namespace
 
 ItemSession::ItemSession() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "clvtool-XXXXXX").string();
+  std::error_code code;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(code);
+  if (code) {
+    rootProblem_ = code.message() + " (TMPDIR names no folder)";
+    return;
+  }
+  std::string pattern = (temporary / "clvtool-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) != nullptr) root_ = buffer.data();
+  if (mkdtemp(buffer.data()) == nullptr) {
+    rootProblem_ = std::strerror(errno);
+    return;
+  }
+  root_ = buffer.data();
+  RemoveOnInterrupt(root_);
 }
 
 ItemSession::~ItemSession() {
+  if (!root_.empty()) KeepOnInterrupt();
   ReleaseClock();
   if (!root_.empty()) {
     std::error_code ignored;
@@ -40,62 +86,100 @@ ItemSession::~ItemSession() {
   }
 }
 
+namespace {
+
+// The platform's number for why the host cannot read a file.
+DWORD PlatformErrorFor(const std::error_code& code) {
+  switch (static_cast<std::errc>(code.value())) {
+    case std::errc::no_such_file_or_directory: return ERROR_FILE_NOT_FOUND;
+    case std::errc::not_a_directory: return ERROR_PATH_NOT_FOUND;
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+    case std::errc::is_a_directory: return ERROR_ACCESS_DENIED;
+    case std::errc::filename_too_long: return ERROR_FILENAME_EXCED_RANGE;
+    default: return ERROR_READ_FAULT;
+  }
+}
+
+}  // namespace
+
+SessionFile ItemSession::Prepare(const std::string& clockPath) {
+  SessionFile file;
+  std::error_code code;
+  if (!Prepare(clockPath, &file.error)) {
+    file.systemError = PlatformErrorFor(copyError_);
+    return file;
+  }
+  file.readable = true;
+  file.size = std::filesystem::file_size(clockPath, code);
+  return file;
+}
+
+LoadOutcome ItemSession::Unreadable(const SessionFile& file) {
+  ReleaseClock();
+  std::memset(&notes_, 0, sizeof notes_);
+  LoadOutcome outcome;
+  outcome.code = kErrorSettingsOrOpen;
+  outcome.systemError = file.systemError;
+  return outcome;
+}
+
 bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
   if (root_.empty()) {
-    *error = "cannot make a temporary folder for the device";
+    *error = "cannot make a temporary folder for the device: " + rootProblem_;
+    return false;
+  }
+  uint64_t size = 0;
+  if (!CheckInputFile(clockPath, InputKind::ClockFile, &size, error)) {
+    *error = "cannot be read: " + *error;
+    // What the device would say of it: a missing file is not found; one that is
+    // there but no regular file of a fitting size, refused.
+    std::error_code statError;
+    std::filesystem::status(clockPath, statError);
+    copyError_ = statError ? statError : std::make_error_code(std::errc::permission_denied);
     return false;
   }
   std::error_code code;
-  if (std::filesystem::is_directory(clockPath, code)) {
-    *error = "is a folder, not a clock file";
-    return false;
-  }
   std::filesystem::create_directories(std::filesystem::path(root_) / "Windows", code);
   if (code) {
     *error = "cannot make the device's \\Windows folder: " + code.message();
     return false;
   }
-  std::filesystem::copy_file(clockPath, std::filesystem::path(root_) / "Windows" / "clock.clv",
-                             std::filesystem::copy_options::overwrite_existing, code);
-  if (code) {
-    *error = "cannot be read: " + code.message();
-    return false;
+  // The device sees the file itself through a second name where the host allows
+  // one; a copy only where it does not (another file system, a file not ours).
+  const std::filesystem::path inDevice = std::filesystem::path(root_) / "Windows" / "clock.clv";
+  std::filesystem::remove(inDevice, code);
+  if (link(clockPath.c_str(), inDevice.c_str()) != 0) {
+    std::filesystem::copy_file(clockPath, inDevice, std::filesystem::copy_options::overwrite_existing, code);
+    if (code) {
+      copyError_ = code;
+      *error = "cannot be read: " + code.message();
+      return false;
+    }
   }
   CeSetDeviceRoot(root_.c_str());
   return true;
 }
 
 void ItemSession::ReleaseClock() {
-  // What ReleaseClockResources frees: the images of the first layerCount layers that
-  // have one, and both layer buffers.
-  int count = g_item.layerCount < kMaxLayers ? g_item.layerCount : kMaxLayers;
-  for (int i = 0; i < count; ++i) {
-    if (g_item.layers[i].image.pixels != nullptr || g_item.layers[i].image.dc != nullptr)
-      DestroyIfCreated(&g_item.layers[i].image);
-  }
-  DestroyIfCreated(&g_item.baseBuffer);
-  DestroyIfCreated(&g_item.secondsBuffer);
+  ReleaseClockResources();
   if (g_item.renderLock != nullptr) {
     CloseHandle(g_item.renderLock);
     g_item.renderLock = nullptr;
   }
-  std::memset(g_item.layers, 0, sizeof g_item.layers);
+  // What a clock left in the table that the release does not clear.
   g_item.layerCount = 0;
   g_item.clockWidth = 0;
   g_item.clockHeight = 0;
-  g_item.secondsStart = 0;
   loaded_ = false;
 }
 
 LoadOutcome ItemSession::Load(bool showSecondHand) {
   ReleaseClock();
-  // The state LoadSettings leaves for the loader: no error, no seconds pass yet, the
-  // base buffer record, the layers and the file name cleared, then the settings.
-  g_item.error = {};
-  g_item.secondsStart = 0;
-  std::memset(&g_item.baseBuffer, 0, sizeof g_item.baseBuffer);
-  std::memset(g_item.layers, 0, sizeof g_item.layers);
-  std::memset(g_item.settings.ClockFileName, 0, sizeof g_item.settings.ClockFileName);
+  // The state LoadSettings leaves for the loader, then the session's settings.
+  ResetLoadState();
+  g_item.error.detail = 0;
+  g_item.error.systemError = 0;
   std::memset(g_item.moduleFolder, 0, sizeof g_item.moduleFolder);
   std::memcpy(g_item.moduleFolder, kSessionFolder, std::char_traits<char16_t>::length(kSessionFolder) * 2);
   std::memcpy(g_item.settings.ClockFileName, kSessionClockName,
@@ -103,7 +187,7 @@ LoadOutcome ItemSession::Load(bool showSecondHand) {
   g_item.settings.ClockXPosition = 0;
   g_item.settings.ShowSecondHand = showSecondHand ? 1 : 0;
 
-  LoadClockFile();
+  LoadClockFileNoting(&notes_);
 
   LoadOutcome outcome;
   outcome.code = g_item.error.code;
@@ -144,17 +228,7 @@ RenderedFrame ItemSession::Render(const TimeOfDay& time) {
   return frame;
 }
 
-std::string ErrorColourName(DWORD code) {
-  switch (code) {
-    case kErrorNone: return "none";
-    case kErrorSettingsOrOpen: return "red";
-    case kErrorBadMagic: return "magenta";
-    case kErrorBadFormat: return "orange";
-    case kErrorReadFailure: return "yellow";
-    case kErrorNoBuffer: return "green";
-    default: return "unknown";
-  }
-}
+std::string ErrorColourName(DWORD code) { return ItemErrorColourName(code); }
 
 std::string SystemMessage(DWORD error, size_t maxCharacters) {
   std::vector<WCHAR> buffer(maxCharacters + 1, 0);

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "clockfile/loader.h"
 #include "clvtool/tool_output.h"
 #include "common/rgba_image.h"
 
@@ -33,6 +35,14 @@ struct RenderedFrame {
   RgbaImage picture;                  // seconds over base, straight RGBA, top row first
 };
 
+// A clock file as the session found it on the host.
+struct SessionFile {
+  bool readable = false;
+  uint64_t size = 0;
+  std::string error;      // why it cannot be read, in the host's words
+  DWORD systemError = 0;  // the platform's error number for that
+};
+
 class ItemSession {
  public:
   ItemSession();
@@ -43,16 +53,27 @@ class ItemSession {
   // Copies the clock file into the session's device. False with *error when the
   // session's folder cannot be made or the file cannot be copied.
   bool Prepare(const std::string& clockPath, std::string* error);
+  // The same, telling what it found; an unreadable file gets the platform's error
+  // number for the host's reason.
+  SessionFile Prepare(const std::string& clockPath);
+  // The outcome the item records when its clock file cannot be opened (red), for a
+  // file Prepare could not copy.
+  LoadOutcome Unreadable(const SessionFile& file);
   // LoadClockFile as the item calls it after LoadSettings, with ShowSecondHand set
   // as asked. Frees any clock an earlier Load left.
   LoadOutcome Load(bool showSecondHand);
   // RenderFrame at the given device time; only after a Load that succeeded.
   RenderedFrame Render(const TimeOfDay& time);
+  // Where the last Load stopped and what it read, as the loader noted it.
+  const LoadNotes& notes() const { return notes_; }
 
  private:
   void ReleaseClock();
 
   std::string root_;
+  LoadNotes notes_ = {};
+  std::error_code copyError_;
+  std::string rootProblem_;  // why there is no root_
   bool loaded_ = false;
 };
 

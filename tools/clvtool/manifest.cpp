@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
 
 #include "clockfile/clock_format.h"
+#include "clvtool/layer_picture.h"
+#include "clvtool/layer_warnings.h"
 #include "clvtool/tool_output.h"
 #include "common/png_io.h"
 
@@ -22,6 +25,19 @@ std::string Number(double value) {
   return text;
 }
 
+bool ParseFloatBits(const std::string& text, uint32_t* bits) {
+  if (text.size() != 10 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return false;
+  uint32_t value = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return false;
+    value = value << 4 | static_cast<uint32_t>(digit);
+  }
+  *bits = value;
+  return true;
+}
+
 bool IsHand(int16_t kind) { return kind == HourHand || kind == MinuteHand || kind == SecondHand; }
 
 // An integer given as a JSON number (160 or 160.0).
@@ -33,12 +49,22 @@ bool ReadInteger(const json& value, double low, double high, long long* out) {
   return true;
 }
 
-// A coordinate that a 32-bit float holds.
-bool ReadCoordinate(const json& value, double* out) {
+// A coordinate that a 32-bit float holds, or the float's bits as "0xHHHHHHHH".
+bool ReadCoordinate(const json& value, double* out, float* stored, bool* asBits) {
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    uint32_t bits = 0;
+    if (!ParseFloatBits(text, &bits)) return false;
+    std::memcpy(stored, &bits, sizeof bits);
+    *out = static_cast<double>(*stored);
+    *asBits = true;
+    return true;
+  }
   if (!value.is_number()) return false;
   double number = value.get<double>();
   if (!std::isfinite(number) || std::fabs(number) > 1.0e6) return false;
   *out = number;
+  *stored = static_cast<float>(number);
   return true;
 }
 
@@ -55,6 +81,10 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
   ManifestLayer layer;
   std::string png = "no png";
   if (entry.is_object() && entry.contains("png") && entry["png"].is_string()) png = entry["png"].get<std::string>();
+  if (entry.is_object() && !entry.contains("png") && entry.contains("svg") && entry["svg"].is_string()) {
+    png = entry["svg"].get<std::string>();
+    if (entry.contains("id") && entry["id"].is_string()) png += "#" + entry["id"].get<std::string>();
+  }
   const std::string where = LayerLabel(index, png) + ": ";
   auto fail = [&](const std::string& message) { diagnostics->errors.push_back(where + message); };
 
@@ -62,16 +92,44 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
     fail("must be an object such as {\"kind\": \"image\", \"png\": \"dial.png\"}");
     return;
   }
-  WarnUnknownKeys(entry, {"kind", "png", "x", "y", "pivotX", "pivotY", "flags", "comment"}, where, diagnostics);
+  WarnUnknownKeys(entry, {"kind", "png", "svg", "id", "width", "height", "x", "y", "pivotX", "pivotY", "flags", "comment"},
+                  where, diagnostics);
 
   bool ok = true;
-  if (!entry.contains("png") || !entry["png"].is_string() || entry["png"].get<std::string>().empty()) {
-    fail("needs \"png\": the path of its picture, relative to the manifest");
+  const bool svg = !entry.contains("png") && entry.contains("svg");
+  const char* source = svg ? "svg" : "png";
+  if (entry.contains("png") && entry.contains("svg")) {
+    fail("names both \"png\" and \"svg\"; a layer has one picture");
+    ok = false;
+  } else if (!entry.contains(source) || !entry[source].is_string() || entry[source].get<std::string>().empty()) {
+    fail("needs \"png\": the path of its picture, relative to the manifest (or \"svg\" for an SVG picture)");
     ok = false;
   } else {
-    layer.png = entry["png"].get<std::string>();
-    std::filesystem::path path(layer.png);
+    std::filesystem::path path(entry[source].get<std::string>());
+    layer.png = png;
+    layer.svg = svg;
     layer.pngPath = path.is_absolute() ? path.string() : (std::filesystem::path(folder) / path).string();
+  }
+  if (svg && entry.contains("id")) {
+    if (!entry["id"].is_string() || entry["id"].get<std::string>().empty()) {
+      fail("\"id\" must name an element of the SVG picture");
+      ok = false;
+    } else {
+      layer.svgId = entry["id"].get<std::string>();
+    }
+  }
+  for (const char* name : {"width", "height"}) {
+    if (!entry.contains(name)) continue;
+    long long side = 0;
+    if (!svg) {
+      fail(std::string("\"") + name + "\" is the size an SVG picture is drawn at; a PNG has its own");
+      ok = false;
+    } else if (!ReadInteger(entry[name], 1, kMaxImageSide, &side)) {
+      fail(std::string("\"") + name + "\" must be a whole number of pixels from 1 to " + std::to_string(kMaxImageSide));
+      ok = false;
+    } else {
+      (name[0] == 'w' ? layer.pictureWidth : layer.pictureHeight) = static_cast<int>(side);
+    }
   }
 
   if (!entry.contains("kind")) {
@@ -101,9 +159,12 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
   struct CoordinateField {
     const char* name;
     double* target;
+    float* stored;
     bool requiredForHands;
-  } fields[] = {{"x", &layer.x, true}, {"y", &layer.y, true}, {"pivotX", &layer.pivotX, true},
-                {"pivotY", &layer.pivotY, true}};
+  } fields[] = {{"x", &layer.x, &layer.stored[0], true},
+                {"y", &layer.y, &layer.stored[1], true},
+                {"pivotX", &layer.pivotX, &layer.stored[2], true},
+                {"pivotY", &layer.pivotY, &layer.stored[3], true}};
   for (const CoordinateField& field : fields) {
     if (!entry.contains(field.name)) {
       if (hand && field.requiredForHands) {
@@ -113,8 +174,8 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
       }
       continue;
     }
-    if (!ReadCoordinate(entry[field.name], field.target)) {
-      fail(std::string("\"") + field.name + "\" must be a number within +-1000000");
+    if (!ReadCoordinate(entry[field.name], field.target, field.stored, &layer.givenAsBits)) {
+      fail(std::string("\"") + field.name + "\" must be a number within +-1000000, or a float's bits as \"0xHHHHHHHH\"");
       ok = false;
     }
   }
@@ -166,7 +227,14 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
     diagnostics->errors.push_back("must be a JSON object with \"width\", \"height\" and \"layers\"");
     return false;
   }
-  WarnUnknownKeys(root, {"width", "height", "layers", "comment"}, "", diagnostics);
+  WarnUnknownKeys(root, {"width", "height", "screenWidth", "layers", "comment"}, "", diagnostics);
+  if (root.contains("screenWidth")) {
+    long long screen = 0;
+    if (!ReadInteger(root["screenWidth"], 1, 32767, &screen))
+      diagnostics->errors.push_back("\"screenWidth\" must be a whole number of pixels from 1 to 32767");
+    else
+      manifest->screenWidth = static_cast<int>(screen);
+  }
 
   const size_t errorsBefore = diagnostics->errors.size();
   for (const char* name : {"width", "height"}) {
@@ -200,26 +268,57 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
 bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockSpec* clock,
                    Diagnostics* diagnostics) {
   const size_t errorsBefore = diagnostics->errors.size();
-  clock->width = static_cast<int16_t>(manifest.width);
-  clock->height = static_cast<int16_t>(manifest.height);
+  const int scale = options.scale;
   clock->layers.clear();
+  // Whole numbers times a small whole scale stay exact in a float.
+  const int clockWidth = manifest.width * scale, clockHeight = manifest.height * scale;
+  if (clockWidth > kMaxImageSide || clockHeight > kMaxImageSide) {
+    diagnostics->errors.push_back("the clock would be " + std::to_string(clockWidth) + " x " +
+                                  std::to_string(clockHeight) + " pixels at scale " + std::to_string(scale) +
+                                  "; the item's layer buffers are at most " + std::to_string(kMaxImageSide) +
+                                  " pixels a side");
+    return false;
+  }
+  clock->width = static_cast<int16_t>(clockWidth);
+  clock->height = static_cast<int16_t>(clockHeight);
 
-  if (manifest.width > kTodayWindowWidth)
-    diagnostics->warnings.push_back("the clock is " + std::to_string(manifest.width) +
-                                    " pixels wide; the Today screen's item window is " +
-                                    std::to_string(kTodayWindowWidth) + " pixels wide on the usual screen");
+  // The item window is as wide as the screen; the 480-wide screen's is twice the
+  // usual one, and so on.
+  const int window = (manifest.screenWidth > 0 ? manifest.screenWidth : kTodayWindowWidth) * scale;
+  if (clockWidth > window)
+    diagnostics->warnings.push_back("the clock is " + std::to_string(clockWidth) +
+                                    " pixels wide; the Today screen's item window is " + std::to_string(window) +
+                                    " pixels wide on " +
+                                    (window == kTodayWindowWidth ? "the usual screen" : "the screen it is made for"));
 
   Progress progress("reading layer", static_cast<int>(manifest.layers.size()), options.quiet);
   for (size_t i = 0; i < manifest.layers.size(); ++i) {
-    const ManifestLayer& layer = manifest.layers[i];
+    ManifestLayer layer = manifest.layers[i];
+    // A placed image's corner scales as it is. A hand's pivot lands on the centre
+    // of clock pixel (x, y), the point x + 0.5: scaled, that point is
+    // scale * (x + 0.5), so x becomes scale * x + (scale - 1) / 2.
+    const double handShift = IsHand(layer.kind) ? (scale - 1) / 2.0 : 0.0;
+    layer.x = layer.x * scale + handShift;
+    layer.y = layer.y * scale + handShift;
+    layer.pivotX *= scale;
+    layer.pivotY *= scale;
+    // At scale 1 the file stores the coordinates exactly as given (bits included);
+    // a larger clock stores the scaled ones.
+    if (scale != 1) {
+      const double scaled[4] = {layer.x, layer.y, layer.pivotX, layer.pivotY};
+      for (int k = 0; k < 4; ++k) layer.stored[k] = static_cast<float>(scaled[k]);
+    }
     const std::string where = LayerLabel(i, layer.png) + ": ";
     progress.Step(static_cast<int>(i + 1), layer.png);
 
-    PngReadResult png = ReadPngFile(layer.pngPath, kMaxImageSide);
+    PngReadResult png = ReadLayerPicture(layer, scale);
     if (!png.ok) {
       diagnostics->errors.push_back(where + "the picture " + png.error);
       continue;
     }
+    if (scale > 1 && !layer.svg)
+      diagnostics->warnings.push_back(where + "the PNG is enlarged " + std::to_string(scale) +
+                                      " times and loses its sharpness; draw the layer as SVG for a larger clock");
     const int w = png.image.width, h = png.image.height;
     bool anyVisible = false;
     for (size_t p = 3; p < png.image.rgba.size() && !anyVisible; p += 4) anyVisible = png.image.rgba[p] != 0;
@@ -229,7 +328,7 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
       // The composer truncates the position toward zero and draws only an image
       // that fits wholly inside the clock.
       double left = std::trunc(layer.x), top = std::trunc(layer.y);
-      if (left < 0 || top < 0 || left + w > manifest.width || top + h > manifest.height)
+      if (left < 0 || top < 0 || left + w > clockWidth || top + h > clockHeight)
         diagnostics->warnings.push_back(where + "the " + std::to_string(w) + " x " + std::to_string(h) +
                                         " image at (" + Number(left) + ", " + Number(top) +
                                         ") does not fit inside the clock and is never drawn");
@@ -239,22 +338,27 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
       // Every clock pixel is mapped into the hand image's coordinates in millionths
       // of a pixel; the farthest corner of the clock must stay inside 32 bits.
       double reach = 0;
-      for (double cx : {0.0, static_cast<double>(manifest.width)})
-        for (double cy : {0.0, static_cast<double>(manifest.height)})
+      for (double cx : {0.0, static_cast<double>(clockWidth)})
+        for (double cy : {0.0, static_cast<double>(clockHeight)})
           reach = std::max(reach, std::hypot(cx - layer.x, cy - layer.y));
       reach += std::max(std::fabs(layer.pivotX), std::fabs(layer.pivotY)) + 1;
-      if (!inRange || reach >= kBlitReach) {
-        diagnostics->errors.push_back(where + "position (" + Number(layer.x) + ", " + Number(layer.y) + ") and pivot (" +
-                                      Number(layer.pivotX) + ", " + Number(layer.pivotY) +
-                                      ") reach beyond the rotated blit's range of +-2147 pixels");
-        continue;
+      if (!inRange || !(reach < kBlitReach)) {
+        const std::string problem = "position (" + Number(layer.x) + ", " + Number(layer.y) + ") and pivot (" +
+                                    Number(layer.pivotX) + ", " + Number(layer.pivotY) +
+                                    ") reach beyond the rotated blit's range of +-2147 pixels";
+        // Bits are what an existing clock holds (extract writes them so): kept as
+        // they are, so that the rebuilt clock is that clock; the item draws no such hand.
+        if (!layer.givenAsBits) {
+          diagnostics->errors.push_back(where + problem);
+          continue;
+        }
+        diagnostics->warnings.push_back(where + problem + "; stored as given");
       }
       if (layer.kind == SecondHand && i == 0)
         diagnostics->warnings.push_back(where + "a second hand at index 0 is never drawn; put a layer below it");
-      if (layer.pivotX < -w || layer.pivotX > 2.0 * w || layer.pivotY < -h || layer.pivotY > 2.0 * h)
-        diagnostics->warnings.push_back(where + "the pivot (" + Number(layer.pivotX) + ", " + Number(layer.pivotY) +
-                                        ") lies far outside the " + std::to_string(w) + " x " +
-                                        std::to_string(h) + " picture");
+      const HandPlacement placement{layer.kind, layer.x, layer.y, layer.pivotX, layer.pivotY};
+      for (const std::string& warning : HandWarnings(png.image, placement, clockWidth, clockHeight))
+        diagnostics->warnings.push_back(where + warning);
     } else {
       diagnostics->warnings.push_back(where + "kind " + std::to_string(layer.kind) +
                                       " is stored but never drawn by the item");
@@ -264,10 +368,10 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
 
     ClockLayerSpec stored;
     stored.kind = layer.kind;
-    stored.x = static_cast<float>(layer.x);
-    stored.y = static_cast<float>(layer.y);
-    stored.pivotX = static_cast<float>(layer.pivotX);
-    stored.pivotY = static_cast<float>(layer.pivotY);
+    stored.x = layer.stored[0];
+    stored.y = layer.stored[1];
+    stored.pivotX = layer.stored[2];
+    stored.pivotY = layer.stored[3];
     stored.flags = layer.flags;
     stored.width = w;
     stored.height = h;

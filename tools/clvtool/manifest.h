@@ -5,11 +5,17 @@
 //                 { "kind": "hour",   "png": "hour.png", "x": 83, "y": 83,
 //                   "pivotX": 6.5, "pivotY": 40.5, "flags": 0 } ] }
 //
+// A coordinate is a number, or a string "0xHHHHHHHH" holding the 32-bit float's bits.
 // kind is "image", "hour", "minute", "second" or a number (other kinds are stored
 // and never drawn). For an image (x, y) is its top-left corner in the clock; for a
 // hand it is the clock position of the pivot, and (pivotX, pivotY) the same point
 // in the PNG as drawn (from its left edge and its top row), the hand pointing to
 // 12 o'clock.
+//
+// In place of "png" a layer may name an SVG picture: "svg": "clock.svg", drawn at
+// the layer's "width" and "height" in pixels (the document's own size when they
+// are left out), whole or, with "id": "HourHand", only that element where it lies
+// in the document. The pivot and place are counted on the picture as drawn.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +32,17 @@ inline constexpr int kTodayWindowWidth = 240;   // the item window on the usual 
 
 struct ManifestLayer {
   int16_t kind = -1;
-  std::string png;      // as written in the manifest
+  std::string png;      // as written in the manifest; for an SVG layer "clock.svg" or "clock.svg#id"
   std::string pngPath;  // resolved against the manifest's folder
+  bool svg = false;     // pngPath names an SVG picture
+  std::string svgId;    // the one element to draw, or empty for the whole document
+  int pictureWidth = 0, pictureHeight = 0;  // an SVG's size as drawn; 0: the document's own
   double x = 0, y = 0, pivotX = 0, pivotY = 0;
+  // The same four as the file stores them; a coordinate given as "0xHHHHHHHH" (the
+  // float's bits, as extract writes a value no JSON number can carry: NaN, an
+  // infinity, -0 or a magnitude beyond the numbers' range) is kept bit for bit.
+  float stored[4] = {0, 0, 0, 0};
+  bool givenAsBits = false;
   bool hasPivot = false;
   uint32_t flags = 0;
 };
@@ -36,6 +50,9 @@ struct ManifestLayer {
 struct Manifest {
   int width = 0;
   int height = 0;
+  // The width of the screen the clock is made for ("screenWidth"); 0: the usual
+  // portrait screen's. build warns of a clock wider than the item window there.
+  int screenWidth = 0;
   std::vector<ManifestLayer> layers;
 };
 
@@ -58,7 +75,11 @@ std::string LayerLabel(size_t index, const std::string& png);
 struct BuildOptions {
   bool bleedHandEdges = false;
   bool quiet = false;
+  // Every size, place and pivot times this; SVG layers are drawn at the larger
+  // size, PNG layers enlarged (with a warning that they lose sharpness).
+  int scale = 1;
 };
+inline constexpr int kMaxBuildScale = 4;
 bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockSpec* clock,
                    Diagnostics* diagnostics);
 

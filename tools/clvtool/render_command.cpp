@@ -3,6 +3,7 @@
 
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
+#include "clvtool/pivot_marks.h"
 #include "common/png_io.h"
 
 int RunRender(const RenderCommand& command) {
@@ -26,27 +27,33 @@ int RunRender(const RenderCommand& command) {
     ReportError(command.file, "does not load: " + ErrorColourName(outcome.code) + " error (clvtool check says why)");
     return kExitBadInput;
   }
+  std::string tooLarge = OutputSizeProblem(outcome.width, outcome.height, command.zoom);
+  if (!tooLarge.empty()) {
+    ReportError(command.output, tooLarge + "; give a smaller --zoom");
+    return kExitUsage;
+  }
   RenderedFrame frame = session.Render(time);
 
-  error = WritePngFile(command.output, Zoomed(frame.picture, command.zoom));
-  if (!error.empty()) {
-    ReportError(command.output, "cannot be written: " + error);
+  RgbaImage picture = Zoomed(frame.picture, command.zoom);
+  if (command.pivots) DrawPivotMarks(&picture, MarksOfLoadedClock(), 0, 0, command.zoom);
+  const std::vector<uint8_t> png = EncodePng(picture);
+  if (png.empty()) {
+    ReportError(command.output, "cannot encode a " + std::to_string(frame.width) + " x " +
+                                    std::to_string(frame.height) + " picture");
     return kExitCannotWrite;
   }
+  std::vector<OutputFile> outputs = {{command.output, &png}};
   if (!command.buffersPrefix.empty()) {
-    const std::string basePath = command.buffersPrefix + ".base.bgra";
-    const std::string secondsPath = command.buffersPrefix + ".seconds.bgra";
-    error = WriteWholeFile(basePath, frame.baseBytes);
-    if (!error.empty()) {
-      ReportError(basePath, "cannot be written: " + error);
-      return kExitCannotWrite;
-    }
     // Empty when there is no seconds pass, so a script always finds both files.
-    error = WriteWholeFile(secondsPath, frame.secondsBytes);
-    if (!error.empty()) {
-      ReportError(secondsPath, "cannot be written: " + error);
-      return kExitCannotWrite;
-    }
+    outputs.push_back({command.buffersPrefix + ".base.bgra", &frame.baseBytes});
+    outputs.push_back({command.buffersPrefix + ".seconds.bgra", &frame.secondsBytes});
+  }
+  // All or none: a missing folder for the buffers leaves no picture behind either.
+  std::string failed;
+  error = WriteFilesTogether(outputs, &failed);
+  if (!error.empty()) {
+    ReportError(failed, "cannot be written: " + error);
+    return kExitCannotWrite;
   }
   return kExitOk;
 }

@@ -7,6 +7,7 @@
 #include "clvtool/commands.h"
 #include "clvtool/item_session.h"
 #include "clvtool/label_font.h"
+#include "clvtool/pivot_marks.h"
 #include "common/png_io.h"
 
 namespace {
@@ -96,14 +97,16 @@ int RunSheet(const SheetCommand& command) {
   const long long sheetWidth = std::max<long long>(static_cast<long long>(columns) * (cellWidth + kPadding) + kPadding,
                                                    font.TextWidth(title) + 2 * kPadding);
   const long long sheetHeight = titleHeight + static_cast<long long>(rows) * (cellHeight + kPadding) + kPadding;
-  if (sheetWidth * sheetHeight > 200'000'000LL) {
-    ReportError(command.file, "the sheet would be too large; give fewer times or columns");
+  std::string tooLarge = OutputSizeProblem(sheetWidth, sheetHeight, command.zoom);
+  if (!tooLarge.empty()) {
+    ReportError(command.output, tooLarge + "; give a smaller --zoom, fewer times or columns");
     return kExitUsage;
   }
   RgbaImage sheet(static_cast<int>(sheetWidth), static_cast<int>(sheetHeight));
   PaintChecker(&sheet);
   font.Draw(&sheet, kPadding, kPadding + font.Ascent() - 4, title, 40, 40, 40);
 
+  const PivotMarks marks = MarksOfLoadedClock();
   Progress progress("rendering", static_cast<int>(times.size()), command.quiet);
   for (size_t i = 0; i < times.size(); ++i) {
     progress.Step(static_cast<int>(i + 1), FormatTimeOfDay(times[i]));
@@ -112,6 +115,7 @@ int RunSheet(const SheetCommand& command) {
     const int left = kPadding + column * (cellWidth + kPadding);
     const int top = titleHeight + kPadding + row * (cellHeight + kPadding);
     Place(&sheet, frame.picture, left + (cellWidth - frame.width) / 2, top);
+    if (command.pivots) DrawPivotMarks(&sheet, marks, left + (cellWidth - frame.width) / 2, top, 1);
     const std::string label = FormatTimeOfDay(times[i]);
     font.Draw(&sheet, left + (cellWidth - font.TextWidth(label)) / 2, top + outcome.height + 2 + font.Ascent(), label,
               30, 30, 30);

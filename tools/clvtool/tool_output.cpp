@@ -4,12 +4,14 @@
 
 #include <cstdio>
 
+#include "common/input_file.h"
+
 void ReportError(const std::string& file, const std::string& message) {
-  std::fprintf(stderr, "clvtool: %s: %s\n", file.c_str(), message.c_str());
+  std::fprintf(stderr, "clvtool: %s: %s\n", PrintableFileName(file).c_str(), message.c_str());
 }
 
 void ReportWarning(const std::string& file, const std::string& message) {
-  std::fprintf(stderr, "clvtool: %s: warning: %s\n", file.c_str(), message.c_str());
+  std::fprintf(stderr, "clvtool: %s: warning: %s\n", PrintableFileName(file).c_str(), message.c_str());
 }
 
 Progress::Progress(std::string what, int total, bool quiet)
@@ -51,6 +53,13 @@ std::string FormatTimeOfDay(const TimeOfDay& time) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
   return text;
+}
+
+std::string OutputSizeProblem(long long width, long long height, int zoom) {
+  const long long finalWidth = width * zoom, finalHeight = height * zoom;
+  if (finalWidth * finalHeight <= kMaxOutputPixels) return {};
+  return "the picture would be " + std::to_string(finalWidth) + " x " + std::to_string(finalHeight) +
+         " pixels, more than the " + std::to_string(kMaxOutputPixels) + " pixels a picture may have";
 }
 
 RgbaImage Zoomed(const RgbaImage& picture, int zoom) {

@@ -43,3 +43,10 @@ std::string FormatTimeOfDay(const TimeOfDay& time);
 // Each pixel repeated zoom x zoom times, for looking at details; zoom 1 is a copy.
 RgbaImage Zoomed(const RgbaImage& picture, int zoom);
 inline constexpr int kMaxZoom = 8;
+
+// The largest picture a tool writes, in pixels, counted after any zoom (800 MB of
+// RGBA while it is encoded).
+inline constexpr long long kMaxOutputPixels = 200'000'000LL;
+// Empty when a picture of width x height, enlarged zoom times, is within the limit;
+// otherwise the reason, with the size it would have.
+std::string OutputSizeProblem(long long width, long long height, int zoom);

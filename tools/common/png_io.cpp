@@ -1,5 +1,7 @@
 #include "common/png_io.h"
 
+#include "common/input_file.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -124,7 +126,8 @@ bool EncodeWithLibpng(WriteContext* context) {
   }
   const RgbaImage& image = *context->image;
   png_set_write_fn(png, context, WriteToMemory, FlushNothing);
-  png_set_compression_level(png, 9);
+  // zlib's default level: within a few per cent of 9's size at a fraction of its time.
+  png_set_compression_level(png, 6);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -161,7 +164,7 @@ PngReadResult ReadPngFile(const std::string& path, int maxSide) {
   std::vector<uint8_t> bytes;
   PngReadResult result;
   std::string error;
-  if (!ReadWholeFile(path, &bytes, &error)) {
+  if (!ReadInputFile(path, InputKind::PngPicture, &bytes, &error)) {
     result.error = "cannot be read: " + error;
     return result;
   }
@@ -185,47 +188,56 @@ std::string WritePngFile(const std::string& path, const RgbaImage& image) {
   return WriteWholeFile(path, bytes);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    *error = "is a folder, not a file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot be read";
-    return false;
-  }
-  return true;
-}
+namespace {
 
-std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  // Only the cause: the caller names the file and what it was doing.
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) return "is a folder, not a file";
-  std::string temporary = path + ".partial";
-  {
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return errno != 0 ? std::strerror(errno) : "cannot be opened";
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return "the write failed (disk full?)";
-    }
-  }
-  std::filesystem::rename(temporary, path, code);
-  if (code) {
-    std::string cause = code.message();
-    std::filesystem::remove(temporary, code);
-    return cause;
+std::string TemporaryBeside(const std::string& path) { return path + ".partial"; }
+
+// Only the cause: the caller names the file and what it was doing.
+std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::error_code folder;
+  if (std::filesystem::is_directory(path, folder)) return "is a folder, not a file";
+  std::string temporary = TemporaryBeside(path);
+  errno = 0;
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) return errno != 0 ? std::strerror(errno) : "cannot be opened";
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return "the write failed (disk full?)";
   }
   return {};
+}
+
+}  // namespace
+
+std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string failed;
+  return WriteFilesTogether({{path, &bytes}}, &failed);
+}
+
+std::string WriteFilesTogether(const std::vector<OutputFile>& files, std::string* failedPath) {
+  size_t written = 0;
+  std::string error;
+  for (; written < files.size() && error.empty(); ++written) {
+    error = WriteTemporary(files[written].path, *files[written].bytes);
+    if (!error.empty()) *failedPath = files[written].path;
+  }
+  if (error.empty()) {
+    for (const OutputFile& file : files) {
+      std::error_code code;
+      std::filesystem::rename(TemporaryBeside(file.path), file.path, code);
+      if (code && error.empty()) {
+        error = code.message();
+        *failedPath = file.path;
+      }
+    }
+  }
+  // Whatever was not renamed into place goes.
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::error_code ignored;
+    std::filesystem::remove(TemporaryBeside(files[i].path), ignored);
+  }
+  return error;
 }

@@ -27,6 +27,16 @@ std::vector<uint8_t> EncodePng(const RgbaImage& image);
 // without the path ("is a folder, not a file", "No such file or directory").
 std::string WritePngFile(const std::string& path, const RgbaImage& image);
 
-// Whole-file helpers shared by the tools.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* error);
+// Reading a PNG file goes through the bounded reader of common/input_file.h.
+// Writes a whole file through a temporary one beside it.
 std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+struct OutputFile {
+  std::string path;
+  const std::vector<uint8_t>* bytes;
+};
+// Writes several files as one: each to a temporary file beside it first, and only
+// when all of them are written are they renamed into place, so that a failure
+// leaves none of them behind. Returns an empty string, or the error with
+// *failedPath the file it concerns.
+std::string WriteFilesTogether(const std::vector<OutputFile>& files, std::string* failedPath);

@@ -1,6 +1,7 @@
 // A picture as authors draw it: straight (not premultiplied) 8-bit RGBA, top row first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -32,10 +32,17 @@ inline constexpr DWORD kImageFlagsOffset = 16;
 inline constexpr DWORD kImageSpareOffset = 20;
 inline constexpr DWORD kImageWidthOffset = 24;
 inline constexpr DWORD kImageHeightOffset = 28;
-// The largest side of a layer image or a layer buffer. The rotated blit keeps
-// positions in millionths of a pixel in 32 bits, so 2147 is the most it can address;
-// the limit also bounds every allocation a clock file can ask for (18 MB a surface).
-inline constexpr INT kMaxSurfaceSide = 2147;
+// The rotated blit keeps positions in millionths of a pixel in signed 32 bits, so
+// it addresses +-2147 pixels: a hand image may be at most this many pixels a side,
+// and every position of the clock, turned about the hand's pivot, must stay this
+// close to the image's origin. Image layers and the clock itself are drawn without
+// such positions and may be larger.
+inline constexpr INT kMaxHandImageSide = 2147;
+inline constexpr double kBlitReachPixels = 2147.0;
+// The most pixel memory a layer image or a layer buffer may take: 64 MiB, a
+// 4096 x 4096 picture. A bound on bytes rather than on a side, so that long narrow
+// pictures load; it keeps a damaged size field from asking for gigabytes.
+inline constexpr DWORD kMaxSurfaceBytes = 64u * 1024u * 1024u;
 // Only bit 0 of a record's flags is carried into its layer.
 inline constexpr DWORD kLayerFlagMask = 0x1;
 
@@ -69,3 +76,15 @@ struct ClockLayer {
 inline void NoteSecondsStart(INT layerIndex, SHORT kind, INT* secondsStart) {
   if (kind == SecondHand && *secondsStart == 0) *secondsStart = layerIndex;
 }
+
+// The pixel memory of a width x height picture of 32 bits, when both sides are at
+// least 1 and it stays within kMaxSurfaceBytes; 0 otherwise. Worked out in 64 bits
+// so that no product wraps.
+inline DWORD SurfaceBytes(INT width, INT height) {
+  if (width < 1 || height < 1) return 0;
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(width) * static_cast<unsigned long long>(height) * 4ull;
+  return bytes <= kMaxSurfaceBytes ? static_cast<DWORD>(bytes) : 0;
+}
+
+inline bool IsHandKind(SHORT kind) { return kind == MinuteHand || kind == HourHand || kind == SecondHand; }

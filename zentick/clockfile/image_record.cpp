@@ -3,10 +3,13 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "clockfile/loader.h"
+#include "item/item.h"
 
 namespace {
 
@@ -64,21 +67,71 @@ bool CreateLayerImage(INT width, INT height, DibSurface* image) {
   return true;
 }
 
-// What a record may describe: an image of 1 to 2147 pixels a side whose pixel data
-// is exactly width x height x 4 bytes. The pixel buffer is then bounded before it
-// is allocated, and decompression, which is given exactly the image's size, can
-// never produce more than the image holds: longer data is refused, never cut.
-bool IsImageSizeValid(INT width, INT height, DWORD uncompressedSize) {
-  if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return false;
-  return uncompressedSize == static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4u;
+// A hand turns about its pivot over the whole layer buffer: every buffer position,
+// turned, lands within the distance from the pivot's clock position to the
+// farthest buffer corner, plus the pivot's offset in the image. That must stay
+// within the blit's 32-bit positions, or they would wrap and sample the image at
+// places the turn never meant. Not-a-number or infinite positions never fit. A
+// clock whose buffers cannot be made has no reach to measure: the buffers' own
+// (green) error follows the reading.
+bool HandFitsTheBlit(const RecordSetting& setting, INT width, INT height) {
+  if (width > kMaxHandImageSide || height > kMaxHandImageSide) return false;
+  if (SurfaceBytes(setting.clockWidth, setting.clockHeight) == 0) return true;
+  const double x = setting.entry->x, y = setting.entry->y;
+  const double farX = std::max(std::fabs(x), std::fabs(static_cast<double>(setting.clockWidth) - x));
+  const double farY = std::max(std::fabs(y), std::fabs(static_cast<double>(setting.clockHeight) - y));
+  const double pivot = std::max(std::fabs(static_cast<double>(setting.entry->pivotX)),
+                                std::fabs(static_cast<double>(setting.entry->pivotY)));
+  const double reach = std::sqrt(farX * farX + farY * farY) + pivot;
+  return reach <= kBlitReachPixels;  // false for NaN as well
+}
+
+// Adler-32 of the bytes (RFC 1950), to tell a stream whose data decoded whole but
+// whose check value disagrees from one damaged inside.
+DWORD Adler32(const BYTE* bytes, DWORD count) {
+  DWORD a = 1, b = 0;
+  while (count > 0) {
+    DWORD block = count < 5552 ? count : 5552;  // the most bytes before b could overflow
+    count -= block;
+    while (block-- > 0) {
+      a += *bytes++;
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
+  }
+  return (b << 16) | a;
+}
+
+DWORD StoredAdler32(const BYTE* data, DWORD size) {
+  const BYTE* trailer = data + size - 4;
+  return static_cast<DWORD>(trailer[0]) << 24 | static_cast<DWORD>(trailer[1]) << 16 |
+         static_cast<DWORD>(trailer[2]) << 8 | trailer[3];
+}
+
+// What zlib's refusal means. A stream that filled the room and wanted more is
+// Z_BUF_ERROR; one that runs out of input before its end is Z_DATA_ERROR, like
+// damaged data (uncompress tells the two apart no further). Data decoded to the
+// full room whose check value disagrees is an Adler-32 mismatch.
+RecordFault StreamFault(int result, DWORD produced, DWORD room, DWORD uncompressedSize, DWORD imageBytes,
+                        const BYTE* data, DWORD size, const BYTE* pixels) {
+  if (result == Z_BUF_ERROR && produced == room)
+    return uncompressedSize < imageBytes ? RecordLongerThanSizeField : RecordLongerThanImage;
+  if (result == Z_DATA_ERROR && size >= 6 && Adler32(pixels, produced) != StoredAdler32(data, size) &&
+      produced == room)
+    return RecordStreamChecksum;
+  return RecordStreamDamaged;
 }
 
 }  // namespace
 
-void ReadImageRecord(HANDLE file, ClockLayer* layer) {
+void ReadImageRecordNoting(HANDLE file, ClockLayer* layer, RecordNote* note) {
+  RecordNote scratch = {};
+  if (note == nullptr) note = &scratch;
   // The results of these two moves are not tested: a failed one shows in the
   // return to the record's start or in the size check below.
   DWORD recordStart = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
+  note->offset = recordStart;
   SetFilePointer(file, kImageCompressedSizeOffset, nullptr, FILE_CURRENT);
 
   DWORD compressedSize = 0;
@@ -86,6 +139,7 @@ void ReadImageRecord(HANDLE file, ClockLayer* layer) {
   ReadFile(file, &compressedSize, sizeof(compressedSize), &delivered, nullptr);
   if (delivered < sizeof(compressedSize)) throw ReadFailure{RecordSizeUnreadable};
 
+  note->compressedSize = compressedSize;
   DWORD position = SetFilePointer(file, static_cast<LONG>(recordStart), nullptr, FILE_BEGIN);
   if (position == INVALID_SET_FILE_POINTER) throw ReadFailure{SeekFailed};
 
@@ -102,80 +156,98 @@ void ReadImageRecord(HANDLE file, ClockLayer* layer) {
   }
   DWORD recordSize = kImageHeaderSize + compressedSize;
 
-  BYTE* record = static_cast<BYTE*>(malloc(recordSize));
+  BYTE* record = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, recordSize));
   // A record that cannot be held in memory cannot be read: nothing is read into
-  // the missing buffer. malloc sets no error of the platform's, so it is set here.
+  // the missing buffer. LocalAlloc has set the error.
   if (record == nullptr) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    note->fault = RecordAllocationFailed;
     throw ReadFailure{RecordTruncated};
   }
 
   delivered = 0;
   ReadFile(file, record, recordSize, &delivered, nullptr);
   if (delivered < recordSize) {
-    free(record);
+    LocalFree(record);
     throw ReadFailure{RecordTruncated};
   }
 
-  DWORD produced = DecodeImageRecord(record, recordSize, layer);
-  free(record);
-  if (produced == 0) throw ReadFailure{RecordInvalid};
+  note->headerRead = TRUE;
+  note->format = RecordI32(record, kImageFormatOffset);
+  note->uncompressedSize = RecordU32(record, kImageUncompressedSizeOffset);
+  note->flags = RecordU32(record, kImageFlagsOffset);
+  note->width = RecordI32(record, kImageWidthOffset);
+  note->height = RecordI32(record, kImageHeightOffset);
+
+  // Whatever the reason, a refused record is RecordInvalid to the item.
+  const RecordSetting setting = {g_item.clockWidth, g_item.clockHeight, layer};
+  note->fault = CheckImageRecord(record, recordSize, setting, layer, &note->produced);
+  LocalFree(record);
+  if (note->fault != RecordSound) throw ReadFailure{RecordInvalid};
 }
 
-DWORD DecodeImageRecord(const BYTE* record, DWORD recordSize, ClockLayer* layer) {
-  if (recordSize < kImageHeaderSize) return 0;
-  if (memcmp(record, kImageMagic, sizeof(kImageMagic)) != 0) return 0;
-  if (RecordI32(record, kImageFormatOffset) != kImageFormat) return 0;
+void ReadImageRecord(HANDLE file, ClockLayer* layer) { ReadImageRecordNoting(file, layer, nullptr); }
 
-  DWORD uncompressedSize = RecordU32(record, kImageUncompressedSizeOffset);
-  DWORD compressedSize = RecordU32(record, kImageCompressedSizeOffset);
-  DWORD flags = RecordU32(record, kImageFlagsOffset);
-  INT width = RecordI32(record, kImageWidthOffset);
-  INT height = RecordI32(record, kImageHeightOffset);
 
+RecordFault CheckImageRecord(const BYTE* record, DWORD recordSize, const RecordSetting& setting, ClockLayer* layer,
+                             DWORD* produced) {
+  *produced = 0;
+  if (recordSize < kImageHeaderSize || memcmp(record, kImageMagic, sizeof(kImageMagic)) != 0) return RecordBadMagic;
+  if (RecordI32(record, kImageFormatOffset) != kImageFormat) return RecordBadFormat;
+
+  const DWORD uncompressedSize = RecordU32(record, kImageUncompressedSizeOffset);
+  const DWORD compressedSize = RecordU32(record, kImageCompressedSizeOffset);
+  const DWORD flags = RecordU32(record, kImageFlagsOffset);
+  const INT width = RecordI32(record, kImageWidthOffset);
+  const INT height = RecordI32(record, kImageHeightOffset);
+
+  // Every refusal before decompression sets the platform's error for bad data.
+  auto refuse = [](RecordFault fault) {
+    SetLastError(ERROR_INVALID_DATA);
+    return fault;
+  };
   // The data is what was read with the record and no more: a size field that
   // disagrees with the bytes in hand would send zlib past the buffer.
-  if (compressedSize != recordSize - kImageHeaderSize) {
-    SetLastError(ERROR_INVALID_DATA);
-    return 0;
-  }
-  if (!IsImageSizeValid(width, height, uncompressedSize)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return 0;
-  }
+  if (compressedSize != recordSize - kImageHeaderSize) return refuse(RecordSizeField);
+  if (width < 1 || height < 1) return refuse(RecordBadSides);
+  const DWORD imageBytes = SurfaceBytes(width, height);
+  if (imageBytes == 0) return refuse(RecordTooLarge);
+  if (IsHandKind(setting.entry->kind) && !HandFitsTheBlit(setting, width, height)) return refuse(RecordBeyondBlit);
 
-  // Nothing is decompressed into a buffer that was not allocated; LocalAlloc has
-  // set the error.
-  BYTE* buffer = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, uncompressedSize));
-  if (buffer == nullptr) return 0;
-
-  // Only Z_OK is accepted: Z_BUF_ERROR for a stream longer than the image or one
-  // that ends early, Z_DATA_ERROR for damaged data. With Z_OK, produced may be
-  // smaller than the image.
-  uLongf produced = uncompressedSize;
-  if (uncompress(buffer, &produced, record + kImageHeaderSize, compressedSize) != Z_OK) {
-    LocalFree(buffer);
-    return 0;
-  }
-
-  // No copy is made into an image that could not be created.
+  // The data is decompressed straight into the new image. zlib gets room for
+  // uncompressedSize bytes, as the record states, but never more than the image
+  // holds: a stream longer than either ends in Z_BUF_ERROR and is refused, never
+  // cut, and the pixel memory stays bounded by the image.
   DibSurface image = {};
-  if (!CreateLayerImage(width, height, &image)) {
-    DWORD error = GetLastError();
-    LocalFree(buffer);
-    SetLastError(error);
-    return 0;
+  if (!CreateLayerImage(width, height, &image)) return RecordAllocationFailed;  // the platform's error stands
+  const DWORD room = uncompressedSize < imageBytes ? uncompressedSize : imageBytes;
+  uLongf length = room;
+  const BYTE* data = record + kImageHeaderSize;
+  const int result = uncompress(image.pixels, &length, data, compressedSize);
+  if (result != Z_OK) {
+    const RecordFault fault =
+        StreamFault(result, static_cast<DWORD>(length), room, uncompressedSize, imageBytes, data, compressedSize,
+                    image.pixels);
+    DiscardImage(image.dc, image.bitmap);
+    SetLastError(ERROR_INVALID_DATA);
+    return fault;
   }
-  // produced <= uncompressedSize, which is the image's size. Pixels the data does
-  // not reach are cleared, so a short stream leaves them transparent rather than
-  // whatever the new bitmap held.
-  memcpy(image.pixels, buffer, produced);
-  memset(image.pixels + produced, 0, uncompressedSize - produced);
-  LocalFree(buffer);
+  // Pixels the data does not reach are cleared, so that a short stream leaves
+  // them transparent whatever the new bitmap section held. Only that tail is
+  // written: the decompressed part is not cleared first.
+  *produced = static_cast<DWORD>(length);
+  memset(image.pixels + length, 0, imageBytes - length);
 
   layer->image = image;
   if (flags & kLayerFlagMask) layer->flags |= kLayerFlagMask;
   // A stream that produced no bytes refuses the record although its image is kept;
   // the next release frees it with the others.
-  return static_cast<DWORD>(produced);
+  return length == 0 ? RecordStreamEmpty : RecordSound;
+}
+
+DWORD DecodeImageRecord(const BYTE* record, DWORD recordSize, ClockLayer* layer) {
+  const RecordSetting setting = {g_item.clockWidth, g_item.clockHeight, layer};
+  DWORD produced = 0;
+  // Whatever the reason, a refused record is RecordInvalid to the item.
+  if (CheckImageRecord(record, recordSize, setting, layer, &produced) != RecordSound) return 0;
+  return produced;
 }

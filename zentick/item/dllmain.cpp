@@ -4,7 +4,7 @@
 #include "item/item_entry.h"
 
 // The module's entry: only process attach and detach do anything.
-BOOL WINAPI DllMain(HANDLE instance, DWORD reason, LPVOID reserved) {
+BOOL WINAPI DllMain(HANDLE instance, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       g_item.moduleInstance = static_cast<HINSTANCE>(instance);

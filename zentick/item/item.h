@@ -19,6 +19,20 @@ enum ItemErrorCode : COLORREF {
   kErrorNoBuffer = 0x00FF00,        // green: a layer buffer has no bitmap
 };
 
+// The colour an error code names, as people call it ("red" ...); "none" for 0.
+// For those who describe an ItemError in words; the item itself paints the colour.
+inline const char* ItemErrorColourName(DWORD code) {
+  switch (code) {
+    case kErrorNone: return "none";
+    case kErrorSettingsOrOpen: return "red";
+    case kErrorBadMagic: return "magenta";
+    case kErrorBadFormat: return "orange";
+    case kErrorReadFailure: return "yellow";
+    case kErrorNoBuffer: return "green";
+  }
+  return "unknown";
+}
+
 struct ItemError {
   DWORD code;         // 0 when all is well
   LONG detail;        // the registry stage or the ReadFailure number; kept where not written

@@ -1,16 +1,15 @@
 // Putting the clock on the screen over the Today screen's watermark, the error
 // panel, and the host's two cache messages.
+#include <windows.h>
 #include <strsafe.h>
 #include <todaycmn.h>
-#include <windows.h>
 
 #include "item/item.h"
 #include "item/item_entry.h"
 
 namespace {
 
-constexpr const WCHAR* kErrorBanner = u"Velmora_HS_PPC v.1.06b\nerror: %08X(%d)\n>> \"%s\"";
-constexpr int kPanelTextChars = 100;
+constexpr const WCHAR* kErrorBanner = TEXT("Velmora_HS_PPC v.1.06b\nerror: %08X(%d)\n>> \"%s\"");
 // FormatMessageW is given one less, as the panel has always done.
 constexpr DWORD kMessageChars = 99;
 
@@ -23,37 +22,11 @@ BLENDFUNCTION PremultipliedSourceOver() {
   return blend;
 }
 
-// The banner with the system's message between the quotes. A message too long for
-// the panel's buffer is cut and ends in an ellipsis, so that the code, the detail
-// and the closing quote always show.
-void ComposePanelText(WCHAR* text, const WCHAR* message) {
-  WCHAR shortened[kPanelTextChars];
-  StringCchCopyW(shortened, kPanelTextChars, message);
-  WCHAR probe[kPanelTextChars];
-  StringCchPrintfW(probe, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, u"");
-  size_t room = kPanelTextChars - 1 - wcslen(probe);
-  if (wcslen(shortened) > room) {
-    if (room == 0) {
-      shortened[0] = 0;
-    } else {
-      shortened[room - 1] = u'\u2026';
-      shortened[room] = 0;
-    }
-  }
-  StringCchPrintfW(text, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, shortened);
-}
-
 LRESULT PaintErrorPanel(HWND window, RECT client) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
-  WCHAR message[kPanelTextChars];
   WCHAR text[kPanelTextChars];
-  memset(message, 0, sizeof(message));
-  memset(text, 0, sizeof(text));
-  // No text for the number leaves the message empty.
-  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, g_item.error.systemError, 0, message, kMessageChars,
-                 nullptr);
-  ComposePanelText(text, message);
+  ComposeErrorPanelText(text);
 
   COLORREF colour = g_item.error.code;
   HBRUSH brush = CreateSolidBrush(colour);
@@ -67,6 +40,36 @@ LRESULT PaintErrorPanel(HWND window, RECT client) {
 }
 
 }  // namespace
+
+// The banner with the system's message between the quotes. A message too long for
+// the panel's buffer is cut and ends in an ellipsis, so that the code, the detail
+// and the closing quote always show.
+void ComposePanelText(WCHAR* text, const WCHAR* message) {
+  WCHAR shortened[kPanelTextChars];
+  StringCchCopyW(shortened, kPanelTextChars, message);
+  WCHAR probe[kPanelTextChars];
+  StringCchPrintfW(probe, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, TEXT(""));
+  size_t room = kPanelTextChars - 1 - wcslen(probe);
+  if (wcslen(shortened) > room) {
+    if (room == 0) {
+      shortened[0] = 0;
+    } else {
+      shortened[room - 1] = TEXT('\u2026');
+      shortened[room] = 0;
+    }
+  }
+  StringCchPrintfW(text, kPanelTextChars, kErrorBanner, g_item.error.systemError, g_item.error.detail, shortened);
+}
+
+void ComposeErrorPanelText(WCHAR* text) {
+  WCHAR message[kPanelTextChars];
+  memset(message, 0, sizeof(message));
+  memset(text, 0, kPanelTextChars * sizeof(WCHAR));
+  // No text for the number leaves the message empty.
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, g_item.error.systemError, 0, message, kMessageChars,
+                 nullptr);
+  ComposePanelText(text, message);
+}
 
 LONG ClockXForPosition(LONG position, LONG clientWidth, LONG bufferWidth, LONG clockWidth) {
   if (position > 0) return position;

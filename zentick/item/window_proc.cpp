@@ -1,6 +1,6 @@
 // The item window's procedure: each message handed to its handler.
-#include <todaycmn.h>
 #include <windows.h>
+#include <todaycmn.h>
 
 #include "item/item.h"
 #include "item/item_entry.h"

@@ -73,6 +73,36 @@ inline int32_t OffsetFromCentreInWeightUnits(int32_t micropixels, int32_t index)
          index * kWeightOne;
 }
 
+// y / 10,000 for 0 <= y < 2^22 without a division: (y x m) >> 36 with
+// m = ceil(2^36 / 10,000). The error term m x 10,000 - 2^36 is below 10,000, so y
+// times it stays below 2^36. The vector interpolation divides its sums this way.
+inline constexpr int kWeightOneReciprocalShift = 36;
+inline constexpr uint32_t kWeightOneReciprocal =
+    static_cast<uint32_t>(((uint64_t{1} << kWeightOneReciprocalShift) + kWeightOne - 1) / kWeightOne);
+inline uint32_t DivideByWeightOne(uint32_t y) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(y) * kWeightOneReciprocal) >> kWeightOneReciprocalShift);
+}
+
+// The forms the fast paths use, for positions that passed the bounds test
+// (-1,000,000 <= position < 2,148,000,000), in unsigned arithmetic, whose divisions
+// by constants compile to a multiply and a shift on every target:
+//  - the index: floor((p - 500,000) / 1,000,000) = (p + 1,500,000) / 1,000,000 - 2,
+//    the sum being positive there;
+//  - the offset for p >= 499,950, where (p - 499,950) / 100 truncates as a floor;
+//    below that the plain form serves;
+//  - the product of two weights (both 0 ... 10,000).
+inline int32_t CentreIndexOfPassedSample(int32_t micropixels) {
+  return static_cast<int32_t>((static_cast<uint32_t>(micropixels) + 1500000u) / 1000000u) - 2;
+}
+inline int32_t OffsetOfPassedSample(int32_t micropixels, int32_t index) {
+  if (micropixels < kMicropixelsHalfPixel - kMicropixelsPerWeightUnit / 2)
+    return OffsetFromCentreInWeightUnits(micropixels, index);
+  return static_cast<int32_t>((static_cast<uint32_t>(micropixels) - 499950u) / 100u) - index * kWeightOne;
+}
+inline int32_t MultiplyWeightsUnsigned(int32_t a, int32_t b) {
+  return static_cast<int32_t>((static_cast<uint32_t>(a) * static_cast<uint32_t>(b) + 5000u) / 10000u);
+}
+
 // The product of two weights, back in ten-thousandths: (a x b + 5,000) / 10,000.
 inline int32_t MultiplyWeights(int32_t a, int32_t b) { return (a * b + kWeightHalf) / kWeightOne; }
 

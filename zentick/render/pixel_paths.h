@@ -1,22 +1,83 @@
-// Shortcuts of the per-pixel rules for the cases that settle them at once, beside
-// the general arithmetic. They give the same bytes; SetPixelShortcuts switches them
-// off so that tests compare the two.
-//  - Source over a fully transparent destination (dA = 0): h = 0, outA = sa and
-//    each colour is s x sa x 255 / sa / 255 = s: the source pixel itself.
-//  - An opaque source (sa = 255): h = 0, outA = 255 and each colour is s.
-//  - Premultiplying an opaque pixel changes nothing (c x 255 / 255 = c), and a fully
-//    transparent one has colours 0.
-//  - A rotated-blit sample whose four neighbours lie inside the hand image reads them
-//    from its rows without SamplePixel's tests; one whose four neighbours are all
-//    transparent interpolates to alpha 0 and leaves the pixel alone, so its weights
-//    are not worked out.
-// A clock's dial lands on a cleared buffer and is mostly opaque, so these are most
-// of the pixels of a full render.
+// Shortcuts of the per-pixel rules and of the composer, beside the general
+// arithmetic. Every shortcut gives the same bytes as the rules it replaces; each
+// can be switched off on its own, so that tests compare each one alone with the
+// general path and a failure names the shortcut that broke.
+//  - TransparentDestination: source over a fully transparent destination (dA = 0):
+//    h = 0, outA = sa and each colour is s x sa x 255 / sa / 255 = s, the source.
+//  - OpaqueSource: sa = 255 gives h = 0, outA = 255 and each colour s.
+//  - OpaqueDestination: over dA = 255, outA = 255 and q = (s sa + (255 - sa) d) x 255,
+//    so each colour is (s sa + (255 - sa) d) / 255, a division by a constant.
+//  - DivisionFree: the divisions by outA, by 255 and by 255 x outA done as exact
+//    multiply-shifts (fixed_point.h), with no division instruction.
+//  - PremultiplyOpaque / PremultiplyTransparent: premultiplying alpha 255 changes
+//    nothing (c x 255 / 255 = c); alpha 0 makes the colours 0.
+//  - NeighboursInImage: a rotated-blit sample's four neighbours are read straight
+//    from the image's rows (or from a copy of the image with a transparent border)
+//    without SamplePixel's tests.
+//  - TransparentNeighbours: a sample whose four neighbours are all transparent
+//    interpolates to alpha 0 and leaves the pixel alone, so its weights are not
+//    worked out.
+//  - TrimmedRuns: runs are cut to the image's non-transparent box: a placed image's
+//    rows to their first and last pixels with alpha, a hand's bounds test to the
+//    positions whose neighbours can have alpha. Outside them every sample leaves the
+//    pixel as it is.
+//  - RetainedFrame: the composer keeps its buffers between renders and redraws, per
+//    row, only the columns where the old or the new hands lie.
+//  - CopyFirstLayer: in the composer's rows, a placed image drawn first onto a
+//    freshly cleared run is copied. Over alpha 0 the rule gives the source pixel;
+//    where the source alpha is 0 as well, the colour bytes it leaves are never read
+//    (a later blend over alpha 0 has h = 0) and premultiplying makes them 0.
+//  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
+//    build targets them; elsewhere the scalar forms serve.
+// Each blit reads the switches once, before its loops.
 #pragma once
+
+#include <cstdint>
 
 namespace render {
 
+enum PixelShortcut : uint32_t {
+  kShortcutTransparentDestination = 1u << 0,
+  kShortcutOpaqueSource = 1u << 1,
+  kShortcutOpaqueDestination = 1u << 2,
+  kShortcutDivisionFree = 1u << 3,
+  kShortcutPremultiplyOpaque = 1u << 4,
+  kShortcutPremultiplyTransparent = 1u << 5,
+  kShortcutNeighboursInImage = 1u << 6,
+  kShortcutTransparentNeighbours = 1u << 7,
+  kShortcutTrimmedRuns = 1u << 8,
+  kShortcutRetainedFrame = 1u << 9,
+  kShortcutSse2 = 1u << 10,
+  kShortcutCopyFirstLayer = 1u << 11,
+};
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 12) - 1;
+
+// Each shortcut and its name, for tests and the bench.
+struct PixelShortcutName {
+  PixelShortcut shortcut;
+  const char* name;
+};
+inline constexpr PixelShortcutName kPixelShortcutNames[] = {
+    {kShortcutTransparentDestination, "TransparentDestination"},
+    {kShortcutOpaqueSource, "OpaqueSource"},
+    {kShortcutOpaqueDestination, "OpaqueDestination"},
+    {kShortcutDivisionFree, "DivisionFree"},
+    {kShortcutPremultiplyOpaque, "PremultiplyOpaque"},
+    {kShortcutPremultiplyTransparent, "PremultiplyTransparent"},
+    {kShortcutNeighboursInImage, "NeighboursInImage"},
+    {kShortcutTransparentNeighbours, "TransparentNeighbours"},
+    {kShortcutTrimmedRuns, "TrimmedRuns"},
+    {kShortcutRetainedFrame, "RetainedFrame"},
+    {kShortcutSse2, "Sse2"},
+    {kShortcutCopyFirstLayer, "CopyFirstLayer"},
+};
+
+// All on (the default) or all off.
 void SetPixelShortcuts(bool enabled);
+// Exactly the shortcuts in `mask`.
+void SetPixelShortcutMask(uint32_t mask);
+uint32_t PixelShortcutMask();
+// True when every shortcut is on.
 bool PixelShortcutsEnabled();
 
 }  // namespace render

@@ -8,7 +8,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/fixed_point.h"
+#include "render/pixel_ops.h"
 #include "render/pixel_paths.h"
 #include "render/rotated_blit_paths.h"
 
@@ -22,55 +27,126 @@ INT Interpolate(INT p00, INT p01, INT p10, INT p11, INT w00, INT w01, INT w10, I
   return (p00 * w00 + p01 * w01 + p10 * w10 + p11 * w11 + kWeightHalf) / kWeightOne;
 }
 
-// The four neighbours of a sample: (ix, iy), (ix, iy + 1), (ix + 1, iy), (ix + 1, iy + 1).
+// The four neighbours of a sample as two pairs of pixels: (ix, iy) and (ix + 1, iy)
+// in `low`, (ix, iy + 1) and (ix + 1, iy + 1) in `high`, each the 8 bytes as they
+// lie in memory (read as one little-endian word: byte k at bits 8k).
 struct Neighbours {
-  BgraPixel p00, p01, p10, p11;
+  uint64_t low;
+  uint64_t high;
 };
 
-Neighbours FetchNeighbours(const DibSurface& src, int32_t ix, int32_t iy) {
-  // With the pixel shortcuts, neighbours that all lie in the image are read from
-  // its two rows directly: the same values SamplePixel gives, without its tests.
-  if (PixelShortcutsEnabled() && ix >= 0 && iy >= 0 && ix + 1 < src.width && iy + 1 < src.height &&
-      src.pixels != NULL) {
-    const BYTE* row0 = src.pixels + (static_cast<ptrdiff_t>(iy) * src.width + ix) * 4;
-    const BYTE* row1 = row0 + static_cast<ptrdiff_t>(src.width) * 4;
-    return {{row0[0], row0[1], row0[2], row0[3]},
-            {row1[0], row1[1], row1[2], row1[3]},
-            {row0[4], row0[5], row0[6], row0[7]},
-            {row1[4], row1[5], row1[6], row1[7]}};
-  }
-  return {SamplePixel(src, ix, iy), SamplePixel(src, ix, iy + 1), SamplePixel(src, ix + 1, iy),
-          SamplePixel(src, ix + 1, iy + 1)};
+inline uint64_t Load8(const BYTE* bytes) {
+  uint64_t value;
+  std::memcpy(&value, bytes, 8);
+  return value;
 }
 
+inline uint64_t PackPair(BgraPixel first, BgraPixel second) {
+  BYTE bytes[8];
+  std::memcpy(bytes, &first, 4);
+  std::memcpy(bytes + 4, &second, 4);
+  return Load8(bytes);
+}
+
+inline int ByteOf(uint64_t word, int index) { return static_cast<int>((word >> (8 * index)) & 0xFF); }
+
+RENDER_INLINE void FetchNeighbours(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t ix,
+                                   int32_t iy, Neighbours* n) {
+  if (mask & kShortcutNeighboursInImage) {
+    if (padded != NULL) {
+      const BYTE* row0 = padded->Row(ix, iy);
+      n->low = Load8(row0);
+      n->high = Load8(row0 + static_cast<ptrdiff_t>(padded->stride) * 4);
+      return;
+    }
+    // Neighbours that all lie in the image are read from its two rows directly: the
+    // same values SamplePixel gives, without its tests.
+    if (ix >= 0 && iy >= 0 && ix + 1 < src.width && iy + 1 < src.height && src.pixels != NULL) {
+      const BYTE* row0 = src.pixels + (static_cast<ptrdiff_t>(iy) * src.width + ix) * 4;
+      n->low = Load8(row0);
+      n->high = Load8(row0 + static_cast<ptrdiff_t>(src.width) * 4);
+      return;
+    }
+  }
+  n->low = PackPair(SamplePixel(src, ix, iy), SamplePixel(src, ix + 1, iy));
+  n->high = PackPair(SamplePixel(src, ix, iy + 1), SamplePixel(src, ix + 1, iy + 1));
+}
+
+struct Weights {
+  INT w00, w01, w10, w11;
+};
+
+inline void InterpolateScalar(const Neighbours& n, const Weights& w, INT out[4]) {
+  for (int c = 0; c < 4; ++c)
+    out[c] = Interpolate(ByteOf(n.low, c), ByteOf(n.high, c), ByteOf(n.low, 4 + c), ByteOf(n.high, 4 + c), w.w00,
+                         w.w01, w.w10, w.w11);
+}
+
+#if defined(__SSE2__)
+// The four channels at once: pmaddwd pairs each neighbour with its weight (all
+// below 2^15), and the sums (at most 255 x 10,002 + 5,000 < 2^22) are divided by
+// 10,000 exactly as DivideByWeightOne does.
+
+RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.low)), zero);
+  const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.high)), zero);
+  // (P00, P01) of each channel, then (P10, P11).
+  const __m128i left = _mm_unpacklo_epi16(low, high);
+  const __m128i right = _mm_unpackhi_epi16(low, high);
+  const __m128i leftWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00));
+  const __m128i rightWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10));
+  const __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(left, leftWeights), _mm_madd_epi16(right, rightWeights)),
+                                     _mm_set1_epi32(kWeightHalf));
+  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(kWeightOneReciprocal));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, reciprocal), kWeightOneReciprocalShift);
+  const __m128i odd =
+      _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), reciprocal), kWeightOneReciprocalShift);
+  const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quotients);
+}
+#endif
+
 // One sample that passed the bounds test, laid over the destination pixel.
-void BlendSample(const DibSurface& src, int32_t u, int32_t v, BYTE* dest) {
-  const int32_t ix = CentreIndexAtOrBefore(u);
-  const int32_t iy = CentreIndexAtOrBefore(v);
-  const Neighbours n = FetchNeighbours(src, ix, iy);
+RENDER_INLINE void BlendSample(uint32_t mask, const DibSurface& src, const PaddedHand* padded, int32_t u, int32_t v,
+                        BYTE* dest) {
+  const bool divisionFree = (mask & kShortcutDivisionFree) != 0;
+  const int32_t ix = divisionFree ? CentreIndexOfPassedSample(u) : CentreIndexAtOrBefore(u);
+  const int32_t iy = divisionFree ? CentreIndexOfPassedSample(v) : CentreIndexAtOrBefore(v);
+  Neighbours n;
+  FetchNeighbours(mask, src, padded, ix, iy, &n);
   // Four transparent neighbours interpolate to alpha (0 + 5,000) / 10,000 = 0,
   // whatever the weights: the pixel is left as it is.
-  if ((n.p00.alpha | n.p01.alpha | n.p10.alpha | n.p11.alpha) == 0 && PixelShortcutsEnabled()) return;
-  const int32_t fx = OffsetFromCentreInWeightUnits(u, ix);
-  const int32_t fy = OffsetFromCentreInWeightUnits(v, iy);
-  const INT w00 = MultiplyWeights(kWeightOne - fx, kWeightOne - fy);
-  const INT w01 = MultiplyWeights(kWeightOne - fx, fy);
-  const INT w10 = MultiplyWeights(fx, kWeightOne - fy);
-  const INT w11 = MultiplyWeights(fx, fy);
+  constexpr uint64_t kAlphaBytes = 0xFF000000FF000000u;
+  if ((mask & kShortcutTransparentNeighbours) && ((n.low | n.high) & kAlphaBytes) == 0) return;
+  Weights w;
+  if (divisionFree) {
+    const int32_t fx = OffsetOfPassedSample(u, ix);
+    const int32_t fy = OffsetOfPassedSample(v, iy);
+    w = Weights{MultiplyWeightsUnsigned(kWeightOne - fx, kWeightOne - fy), MultiplyWeightsUnsigned(kWeightOne - fx, fy),
+                MultiplyWeightsUnsigned(fx, kWeightOne - fy), MultiplyWeightsUnsigned(fx, fy)};
+  } else {
+    const int32_t fx = OffsetFromCentreInWeightUnits(u, ix);
+    const int32_t fy = OffsetFromCentreInWeightUnits(v, iy);
+    w = Weights{MultiplyWeights(kWeightOne - fx, kWeightOne - fy), MultiplyWeights(kWeightOne - fx, fy),
+                MultiplyWeights(fx, kWeightOne - fy), MultiplyWeights(fx, fy)};
+  }
   // Colours are averaged as stored, not weighted by their alpha.
-  const INT alpha = Interpolate(n.p00.alpha, n.p01.alpha, n.p10.alpha, n.p11.alpha, w00, w01, w10, w11);
-  if (alpha == 0) return;
-  BgraPixel mixed;
-  mixed.blue = static_cast<BYTE>(Interpolate(n.p00.blue, n.p01.blue, n.p10.blue, n.p11.blue, w00, w01, w10, w11));
-  mixed.green =
-      static_cast<BYTE>(Interpolate(n.p00.green, n.p01.green, n.p10.green, n.p11.green, w00, w01, w10, w11));
-  mixed.red = static_cast<BYTE>(Interpolate(n.p00.red, n.p01.red, n.p10.red, n.p11.red, w00, w01, w10, w11));
-  mixed.alpha = static_cast<BYTE>(alpha);
-  BlendSourceOver(mixed, dest);
+  alignas(16) INT mixed[4];
+#if defined(__SSE2__)
+  if (mask & kShortcutSse2)
+    InterpolateSse2(n, w, mixed);
+  else
+#endif
+    InterpolateScalar(n, w, mixed);
+  if (mixed[3] == 0) return;
+  const BgraPixel pixel{static_cast<BYTE>(mixed[0]), static_cast<BYTE>(mixed[1]), static_cast<BYTE>(mixed[2]),
+                        static_cast<BYTE>(mixed[3])};
+  BlendSourceOverWith(mask, pixel, dest);
 }
 
 bool Inside(int32_t u, int32_t v, const SampleBounds& bounds) {
-  return u >= -kMicropixelsPerPixel && u < bounds.uLimit && v >= -kMicropixelsPerPixel && v < bounds.vLimit;
+  return u >= bounds.uLow && u < bounds.uLimit && v >= bounds.vLow && v < bounds.vLimit;
 }
 
 // Picture row y of the destination: memory row height - 1 - y.
@@ -78,25 +154,27 @@ BYTE* DestRow(const DibSurface& dest, INT y) {
   return dest.pixels + static_cast<ptrdiff_t>(dest.height - 1 - y) * dest.width * 4;
 }
 
-void DrawRowEveryPixel(const DibSurface& src, const SampleBounds& bounds, BYTE* row, int32_t width, int32_t u,
-                       int32_t v, int32_t du, int32_t dv) {
-  for (int32_t x = 0; x < width; ++x) {
-    if (Inside(u, v, bounds)) BlendSample(src, u, v, row + static_cast<ptrdiff_t>(x) * 4);
-    u = WrappingAdd(u, du);
-    v = WrappingAdd(v, dv);
+// floor(a / b) for b != 0, from an estimate by the reciprocal of b (worked out once
+// per blit) made exact by stepping: for |a| < 2^34 the estimate is within one or
+// two of the quotient, so each loop turns at most a few times. No division
+// instruction.
+inline int64_t FloorDivideBy(int64_t a, int64_t b, double inverse) {
+  // Truncation is enough for the estimate: the steps below make it exact.
+  int64_t q = static_cast<int64_t>(static_cast<double>(a) * inverse);
+  if (b > 0) {
+    while (q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+  } else {
+    while (q * b < a) --q;
+    while ((q + 1) * b >= a) ++q;
   }
+  return q;
 }
-
-// floor(a / b) and ceil(a / b) for b != 0.
-int64_t FloorDivide64(int64_t a, int64_t b) {
-  int64_t quotient = a / b;
-  if ((a % b) != 0 && ((a < 0) != (b < 0))) --quotient;
-  return quotient;
-}
-int64_t CeilDivide64(int64_t a, int64_t b) { return -FloorDivide64(-a, b); }
+inline int64_t CeilDivideBy(int64_t a, int64_t b, double inverse) { return -FloorDivideBy(-a, b, inverse); }
 
 // The columns x (any integer) with low <= start + x * step < high, as [*first, *last].
-void SolveRange(int64_t start, int64_t step, int64_t low, int64_t high, int64_t* first, int64_t* last) {
+inline void SolveRange(int64_t start, int64_t step, double inverse, int64_t low, int64_t high, int64_t* first,
+                int64_t* last) {
   if (step == 0) {
     if (start >= low && start < high) return;  // every column: the range stays open
     *first = 1;
@@ -104,11 +182,11 @@ void SolveRange(int64_t start, int64_t step, int64_t low, int64_t high, int64_t*
     return;
   }
   if (step > 0) {
-    *first = std::max(*first, CeilDivide64(low - start, step));
-    *last = std::min(*last, CeilDivide64(high - start, step) - 1);
+    *first = std::max(*first, CeilDivideBy(low - start, step, inverse));
+    *last = std::min(*last, CeilDivideBy(high - start, step, inverse) - 1);
   } else {
-    *first = std::max(*first, FloorDivide64(high - start, step) + 1);
-    *last = std::min(*last, FloorDivide64(low - start, step));
+    *first = std::max(*first, FloorDivideBy(high - start, step, inverse) + 1);
+    *last = std::min(*last, FloorDivideBy(low - start, step, inverse));
   }
 }
 
@@ -144,16 +222,33 @@ SampleBounds BoundsOf(const DibSurface& src) {
                       static_cast<int64_t>(src.height) * kMicropixelsPerPixel};
 }
 
+StepInverses InversesOf(int32_t du, int32_t dv) {
+  return StepInverses{du != 0 ? 1.0 / du : 0.0, dv != 0 ? 1.0 / dv : 0.0};
+}
+
 bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t width, const SampleBounds& bounds,
                    ColumnRun* run) {
+  return ColumnsInside(u, v, du, dv, InversesOf(du, dv), width, bounds, run);
+}
+
+bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, const StepInverses& inverses, int32_t width,
+                   const SampleBounds& bounds, ColumnRun* run) {
   const int64_t lastColumn = static_cast<int64_t>(width) - 1;
   const int64_t uEnd = u + lastColumn * du;
   const int64_t vEnd = v + lastColumn * dv;
   if (uEnd < INT32_MIN || uEnd > INT32_MAX || vEnd < INT32_MIN || vEnd > INT32_MAX) return false;
+  // The positions of a row lie on a segment, so their extremes along each axis are
+  // at its ends: a row wholly beyond one limit has no run, without a division.
+  if (std::max<int64_t>(u, uEnd) < bounds.uLow || std::min<int64_t>(u, uEnd) >= bounds.uLimit ||
+      std::max<int64_t>(v, vEnd) < bounds.vLow || std::min<int64_t>(v, vEnd) >= bounds.vLimit) {
+    run->first = 1;
+    run->last = 0;
+    return true;
+  }
   int64_t first = 0;
   int64_t last = lastColumn;
-  SolveRange(u, du, -kMicropixelsPerPixel, bounds.uLimit, &first, &last);
-  SolveRange(v, dv, -kMicropixelsPerPixel, bounds.vLimit, &first, &last);
+  SolveRange(u, du, inverses.du, bounds.uLow, bounds.uLimit, &first, &last);
+  SolveRange(v, dv, inverses.dv, bounds.vLow, bounds.vLimit, &first, &last);
   if (first > last) {
     run->first = 1;
     run->last = 0;
@@ -164,35 +259,155 @@ bool ColumnsInside(int32_t u, int32_t v, int32_t du, int32_t dv, int32_t width, 
   return true;
 }
 
+void BlendRotatedColumns(uint32_t mask, const DibSurface& src, const PaddedHand* padded, const SampleBounds& bounds,
+                         bool checked, BYTE* row, int32_t first, int32_t last, int32_t u, int32_t v, int32_t du,
+                         int32_t dv) {
+  BYTE* dest = row + static_cast<ptrdiff_t>(first) * 4;
+  if (checked) {
+    for (int32_t x = first; x <= last; ++x, dest += 4) {
+      if (Inside(u, v, bounds)) BlendSample(mask, src, padded, u, v, dest);
+      u = WrappingAdd(u, du);
+      v = WrappingAdd(v, dv);
+    }
+    return;
+  }
+  for (int32_t x = first; x <= last; ++x, dest += 4) {
+    BlendSample(mask, src, padded, u, v, dest);
+    u = WrappingAdd(u, du);
+    v = WrappingAdd(v, dv);
+  }
+}
+
+bool RowsThatCanPass(const RotatedBlitSteps& steps, const SampleBounds& bounds, INT width, INT height,
+                     INT* first, INT* last) {
+  *first = 0;
+  *last = height - 1;
+  const int64_t du = steps.du, dv = steps.dv;
+  if (du == 0 && dv == 0) return false;
+  // Positions are linear in the column and the row, so they stay within 32 bits
+  // everywhere when they do at the corners of the blit.
+  for (int64_t x : {int64_t{0}, static_cast<int64_t>(width)}) {
+    for (int64_t y : {int64_t{0}, static_cast<int64_t>(height)}) {
+      const int64_t u = steps.u0 + x * du - y * dv;
+      const int64_t v = steps.v0 + x * dv + y * du;
+      if (u < INT32_MIN || u > INT32_MAX || v < INT32_MIN || v > INT32_MAX) return false;
+    }
+  }
+  if (bounds.uLow >= bounds.uLimit || bounds.vLow >= bounds.vLimit) {
+    *first = 1;  // nothing passes
+    *last = 0;
+    return true;
+  }
+  // The row of a position (u, v), solved from u = u0 + X du - Y dv and
+  // v = v0 + X dv + Y du: Y = ((v - v0) du - (u - u0) dv) / (du^2 + dv^2). It is
+  // linear, so over the bounds it lies between its values at their corners. The
+  // doubles are off by far less than the row of margin.
+  const double norm = static_cast<double>(du) * du + static_cast<double>(dv) * dv;
+  double low = 0, high = 0;
+  bool any = false;
+  for (int64_t u : {bounds.uLow, bounds.uLimit}) {
+    for (int64_t v : {bounds.vLow, bounds.vLimit}) {
+      const double row = (static_cast<double>(v - steps.v0) * static_cast<double>(du) -
+                          static_cast<double>(u - steps.u0) * static_cast<double>(dv)) /
+                         norm;
+      low = any ? std::min(low, row) : row;
+      high = any ? std::max(high, row) : row;
+      any = true;
+    }
+  }
+  const double top = std::floor(low) - 1, bottom = std::ceil(high) + 1;
+  if (bottom < 0 || top > height - 1) {
+    *first = 1;
+    *last = 0;
+    return true;
+  }
+  *first = top < 0 ? 0 : static_cast<INT>(top);
+  *last = bottom > height - 1 ? height - 1 : static_cast<INT>(bottom);
+  return true;
+}
+
+void RowStart(const RotatedBlitSteps& steps, INT y, int32_t* u, int32_t* v) {
+  // y steps of (-dv, du), in the same two's-complement arithmetic.
+  const uint32_t rows = static_cast<uint32_t>(y);
+  *u = static_cast<int32_t>(static_cast<uint32_t>(steps.u0) - rows * static_cast<uint32_t>(steps.dv));
+  *v = static_cast<int32_t>(static_cast<uint32_t>(steps.v0) + rows * static_cast<uint32_t>(steps.du));
+}
+
+OpaqueBox OpaqueBoxOf(const DibSurface& image) {
+  OpaqueBox box;
+  if (image.pixels == NULL || image.width <= 0 || image.height <= 0) return box;
+  box.left = image.width;
+  box.right = -1;
+  box.bottom = image.height;
+  box.top = -1;
+  for (INT r = 0; r < image.height; ++r) {
+    const BYTE* pixel = image.pixels + static_cast<ptrdiff_t>(r) * image.width * 4;
+    for (INT c = 0; c < image.width; ++c) {
+      if (pixel[c * 4 + 3] == 0) continue;
+      box.left = std::min(box.left, c);
+      box.right = std::max(box.right, c);
+      box.bottom = std::min(box.bottom, r);
+      box.top = std::max(box.top, r);
+    }
+  }
+  if (box.right < 0) return OpaqueBox();
+  return box;
+}
+
+SampleBounds TrimmedBounds(const DibSurface& src, const OpaqueBox& box) {
+  SampleBounds bounds = BoundsOf(src);
+  if (box.empty()) {
+    bounds.uLow = bounds.uLimit;  // nothing passes
+    return bounds;
+  }
+  bounds.uLow = std::max(bounds.uLow, static_cast<int64_t>(box.left) * kMicropixelsPerPixel - kMicropixelsHalfPixel);
+  bounds.uLimit = std::min(bounds.uLimit, static_cast<int64_t>(box.right) * kMicropixelsPerPixel +
+                                              kMicropixelsPerPixel + kMicropixelsHalfPixel);
+  bounds.vLow = std::max(bounds.vLow, static_cast<int64_t>(box.bottom) * kMicropixelsPerPixel - kMicropixelsHalfPixel);
+  bounds.vLimit = std::min(bounds.vLimit, static_cast<int64_t>(box.top) * kMicropixelsPerPixel +
+                                              kMicropixelsPerPixel + kMicropixelsHalfPixel);
+  return bounds;
+}
+
+void MakePaddedHand(const DibSurface& src, PaddedHand* hand) {
+  hand->width = src.pixels != NULL ? std::max<INT>(src.width, 0) : 0;
+  hand->height = src.pixels != NULL ? std::max<INT>(src.height, 0) : 0;
+  hand->stride = hand->width + 2 * kHandPadding;
+  hand->pixels.assign(static_cast<size_t>(hand->stride) * (hand->height + 2 * kHandPadding) * 4, 0);
+  for (INT r = 0; r < hand->height; ++r)
+    std::memcpy(hand->pixels.data() + (static_cast<ptrdiff_t>(r + kHandPadding) * hand->stride + kHandPadding) * 4,
+                src.pixels + static_cast<ptrdiff_t>(r) * src.width * 4, static_cast<size_t>(hand->width) * 4);
+}
+
 void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
+  const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
   int32_t rowU = steps.u0;
   int32_t rowV = steps.v0;
   for (INT y = 0; y < dest.height; ++y) {
-    DrawRowEveryPixel(src, bounds, DestRow(dest, y), dest.width, rowU, rowV, steps.du, steps.dv);
+    BlendRotatedColumns(mask, src, NULL, bounds, true, DestRow(dest, y), 0, dest.width - 1, rowU, rowV, steps.du,
+                        steps.dv);
     rowU = WrappingSub(rowU, steps.dv);
     rowV = WrappingAdd(rowV, steps.du);
   }
 }
 
 void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
+  const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
+  const StepInverses inverses = InversesOf(steps.du, steps.dv);
   int32_t rowU = steps.u0;
   int32_t rowV = steps.v0;
   for (INT y = 0; y < dest.height; ++y) {
     BYTE* row = DestRow(dest, y);
     ColumnRun run;
-    if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, dest.width, bounds, &run)) {
-      DrawRowEveryPixel(src, bounds, row, dest.width, rowU, rowV, steps.du, steps.dv);
+    if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, inverses, dest.width, bounds, &run)) {
+      BlendRotatedColumns(mask, src, NULL, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
     } else if (run.first <= run.last) {
       // No wrap-around in this row, so the start of the run is a plain sum.
-      int32_t u = static_cast<int32_t>(rowU + static_cast<int64_t>(run.first) * steps.du);
-      int32_t v = static_cast<int32_t>(rowV + static_cast<int64_t>(run.first) * steps.dv);
-      for (int32_t x = run.first; x <= run.last; ++x) {
-        BlendSample(src, u, v, row + static_cast<ptrdiff_t>(x) * 4);
-        u = WrappingAdd(u, steps.du);
-        v = WrappingAdd(v, steps.dv);
-      }
+      const int32_t u = static_cast<int32_t>(rowU + static_cast<int64_t>(run.first) * steps.du);
+      const int32_t v = static_cast<int32_t>(rowV + static_cast<int64_t>(run.first) * steps.dv);
+      BlendRotatedColumns(mask, src, NULL, bounds, false, row, run.first, run.last, u, v, steps.du, steps.dv);
     }
     rowU = WrappingSub(rowU, steps.dv);
     rowV = WrappingAdd(rowV, steps.du);

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+
 // A picture in a platform DIB section.
 //  - 4 bytes per pixel: blue, green, red, alpha; rows of width * 4 bytes, no padding.
 //  - Rows lie bottom-up: memory row 0 is the bottom row of the picture, so picture
@@ -47,3 +50,9 @@ void BlendSourceOver(BgraPixel source, BYTE* dest);
 void DrawPlacedLayer(DibSurface dest, DibSurface src, INT x, INT y);
 // Multiplies each pixel's colours by its alpha.
 void PremultiplyAlpha(DibSurface* surface);
+
+namespace render {
+// Counts every CreateSurface and DestroySurface: a load makes new buffers, so what
+// the composer keeps from one render to the next is dropped when this moves.
+uint32_t SurfaceGeneration();
+}  // namespace render

@@ -21,7 +21,7 @@ void FailSettings(ItemError* error, LONG stage, LONG result) {
 // kept at attach stands in for it. A path without a backslash leaves the folder
 // empty, so that the clock file's path is not a device path and its open fails.
 void FindModuleFolder(WCHAR* folder) {
-  HMODULE module = GetModuleHandleW(u"zentick.dll");
+  HMODULE module = GetModuleHandleW(TEXT("zentick.dll"));
   if (module == nullptr) module = g_item.moduleInstance;
   folder[0] = 0;
   if (module == nullptr) return;
@@ -30,7 +30,7 @@ void FindModuleFolder(WCHAR* folder) {
     return;
   }
   folder[MAX_PATH - 1] = 0;
-  WCHAR* lastBackslash = wcsrchr(folder, u'\\');
+  WCHAR* lastBackslash = wcsrchr(folder, TEXT('\\'));
   if (lastBackslash == nullptr) {
     folder[0] = 0;
     return;
@@ -40,7 +40,7 @@ void FindModuleFolder(WCHAR* folder) {
 
 void ReadStoredSettings(Settings* settings, ItemError* error) {
   HKEY key = nullptr;
-  LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &key);
+  LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, KEY_QUERY_VALUE, &key);
   if (result != ERROR_SUCCESS) {
     FailSettings(error, kStageOpenKey, result);
     return;
@@ -82,16 +82,17 @@ void ReadStoredSettings(Settings* settings, ItemError* error) {
   RegCloseKey(key);
 }
 
-void LoadSettings() {
+void ResetLoadState() {
   g_item.error.code = kErrorNone;
   g_item.secondsStart = 0;
-
-  FindModuleFolder(g_item.moduleFolder);
-
   // Forgotten, not freed: ReleaseClockResources has freed them just before.
   memset(&g_item.baseBuffer, 0, sizeof(g_item.baseBuffer));
   memset(g_item.layers, 0, sizeof(g_item.layers));
   memset(g_item.settings.ClockFileName, 0, sizeof(g_item.settings.ClockFileName));
+}
 
+void LoadSettings() {
+  ResetLoadState();
+  FindModuleFolder(g_item.moduleFolder);
   ReadStoredSettings(&g_item.settings, &g_item.error);
 }

@@ -1,7 +1,7 @@
 // The options dialog's procedure: fills the controls from the settings, keeps the
 // margin controls enabled as the alignment asks, and stores the choices at Done.
-#include <aygshell.h>
 #include <windows.h>
+#include <aygshell.h>
 
 #include <climits>
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr const WCHAR* kClockFilePattern = u"*.clv";
+constexpr const WCHAR* kClockFilePattern = TEXT("*.clv");
 constexpr size_t kPatternLength = 5;
-constexpr const WCHAR* kSaveFailed = u"Error saving settings!";
+constexpr const WCHAR* kSaveFailed = TEXT("Error saving settings!");
 
 // What the dialog works on. Normally the item's own settings and folder, after the
 // resets of LoadSettings. When this process runs a live item (its window, its
@@ -83,7 +83,7 @@ void FillClockFileList(HWND dialog) {
   if (search != INVALID_HANDLE_VALUE) {
     int index = 0;
     do {
-      WCHAR* extension = wcsrchr(found.cFileName, u'.');
+      WCHAR* extension = wcsrchr(found.cFileName, TEXT('.'));
       if (extension != nullptr) *extension = 0;
       SendDlgItemMessageW(dialog, IDC_CLOCK_FILE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
       if (wcscmp(found.cFileName, data.settings->ClockFileName) == 0)
@@ -136,7 +136,7 @@ BOOL ReadMargin(HWND dialog, UINT largest, UINT* margin) {
 
 void OnDone(HWND dialog) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, 0, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKeyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
     ReportSaveFailure(dialog);
     return;
   }
@@ -231,7 +231,7 @@ BOOL OnCommand(HWND dialog, WORD id) {
 
 }  // namespace
 
-BOOL CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+BOOL CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(dialog);

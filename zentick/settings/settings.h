@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
-inline constexpr const WCHAR* kSettingsKeyPath = u"Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock";
-inline constexpr const WCHAR* kClockFileNameValue = u"ClockFileName";
-inline constexpr const WCHAR* kClockXPositionValue = u"ClockXPosition";
-inline constexpr const WCHAR* kShowSecondHandValue = u"ShowSecondHand";
+inline constexpr const WCHAR* kSettingsKeyPath = TEXT("Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock");
+inline constexpr const WCHAR* kClockFileNameValue = TEXT("ClockFileName");
+inline constexpr const WCHAR* kClockXPositionValue = TEXT("ClockXPosition");
+inline constexpr const WCHAR* kShowSecondHandValue = TEXT("ShowSecondHand");
 
 struct Settings {
   // The clock file's name without folder and extension; always zero-terminated.
@@ -27,6 +27,11 @@ enum SettingsStage : LONG {
 };
 
 struct ItemError;
+
+// The item's state as a load expects it: no error, no seconds pass, the base
+// buffer record, the layer table and the clock file's name cleared. The fields of
+// the clock freed by ReleaseClockResources are forgotten here, not freed.
+void ResetLoadState();
 
 // Resets the load state, works out moduleFolder and reads the three settings.
 // A failure sets the red ItemError with the stage and the registry result.

@@ -12,6 +12,10 @@
 #define CALLBACK
 #define APIENTRY
 
+// Text literals in the platform's character type, as the SDK writes them.
+#define __TEXT(quote) u##quote
+#define TEXT(quote) __TEXT(quote)
+
 typedef int32_t BOOL;
 typedef uint8_t BYTE;
 typedef uint16_t WORD;

@@ -9,25 +9,16 @@ struct Plan {
   unsigned skip = 0;
   unsigned count = 0;
   DWORD error = 0;
+  unsigned fired = 0;
 };
 std::mutex faultMutex;
 std::map<CeFault, Plan>& Plans() {
   static std::map<CeFault, Plan> plans;
   return plans;
 }
-}  // namespace
 
-void CeInjectFault(CeFault fault, unsigned skip, unsigned count, DWORD error) {
-  std::lock_guard<std::mutex> lock(faultMutex);
-  Plans()[fault] = Plan{skip, count, error};
-}
-
-void CeClearFaults() {
-  std::lock_guard<std::mutex> lock(faultMutex);
-  Plans().clear();
-}
-
-bool CeFaultHit(CeFault fault) {
+// True when this call is the one to fail; the plan's error in *error.
+bool TakeFault(CeFault fault, DWORD* error) {
   std::lock_guard<std::mutex> lock(faultMutex);
   auto it = Plans().find(fault);
   if (it == Plans().end() || it->second.count == 0) return false;
@@ -36,6 +27,38 @@ bool CeFaultHit(CeFault fault) {
     return false;
   }
   --it->second.count;
-  SetLastError(it->second.error);
+  ++it->second.fired;
+  *error = it->second.error;
+  return true;
+}
+}  // namespace
+
+void CeInjectFault(CeFault fault, unsigned skip, unsigned count, DWORD error) {
+  std::lock_guard<std::mutex> lock(faultMutex);
+  Plans()[fault] = Plan{skip, count, error, 0};
+}
+
+void CeClearFaults() {
+  std::lock_guard<std::mutex> lock(faultMutex);
+  Plans().clear();
+}
+
+unsigned CeFaultsFired(CeFault fault) {
+  std::lock_guard<std::mutex> lock(faultMutex);
+  auto it = Plans().find(fault);
+  return it == Plans().end() ? 0 : it->second.fired;
+}
+
+bool CeFaultHit(CeFault fault) {
+  DWORD error = 0;
+  if (!TakeFault(fault, &error)) return false;
+  SetLastError(error);
+  return true;
+}
+
+bool CeFaultHitReturning(CeFault fault, LONG* error) {
+  DWORD planned = 0;
+  if (!TakeFault(fault, &planned)) return false;
+  *error = static_cast<LONG>(planned);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace ce {
@@ -81,7 +82,29 @@ std::string HostChild(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+// The canonical host path, or empty when some part of it is missing.
+std::string RealPath(const std::string& hostPath) {
+  std::unique_ptr<char, void (*)(void*)> real(realpath(hostPath.c_str(), nullptr), free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  if (path == folder) return true;
+  if (folder == "/") return true;
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 }  // namespace
+
+bool LeadsOutOfRoot(const std::string& hostPath) {
+  struct stat info;
+  if (lstat(hostPath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  // A link whose target cannot be resolved (dangling, or a loop) could still be
+  // followed by a create: without knowing where it leads it is taken as leading out.
+  std::string target = RealPath(hostPath);
+  std::string root = RealPath(CeDeviceRoot());
+  return target.empty() || root.empty() || !IsUnder(target, root);
+}
 
 size_t BoundedLength(const WCHAR* path) {
   size_t length = 0;
@@ -219,6 +242,11 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
       continue;
     }
     host = found;
+    // The folder on the way is inside the root, so only a link can lead out of it.
+    if (LeadsOutOfRoot(host)) {
+      *out = ResolvedPath();
+      return ERROR_ACCESS_DENIED;
+    }
     std::u16string actual;
     size_t slash = found.rfind('/');
     if (!DeviceNameOf(found.c_str() + slash + 1, &actual)) actual = component;
@@ -240,6 +268,7 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
 std::string CeHostPath(const std::u16string& devicePath) {
   ce::ResolvedPath resolved;
   DWORD error = ce::ResolveDevicePath(devicePath.c_str(), ce::PathKind::Name, &resolved);
+  // A link out of the root or ".." out of it leaves no host path at all.
   if (error != ERROR_SUCCESS && error != ERROR_PATH_NOT_FOUND) return {};
   // ".." out of the root leaves no host path at all.
   if (resolved.host.empty()) return {};

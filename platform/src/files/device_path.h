@@ -36,8 +36,15 @@ struct ResolvedPath {
 // Maps a path onto the host. ERROR_SUCCESS also when only the last component is
 // missing (exists is then false and host names it as written); ERROR_PATH_NOT_FOUND
 // when a folder on the way is missing or is not a folder (host is still filled, the
-// missing part as written); otherwise the errors of SplitDevicePath.
+// missing part as written); ERROR_ACCESS_DENIED (and nothing filled) when a
+// component is a symbolic link that leads out of the device root; otherwise the
+// errors of SplitDevicePath.
 DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out);
+
+// Whether a host entry is a symbolic link whose target is not inside the device
+// root (a link that cannot be resolved counts as leading out). An entry that is
+// no link is taken to be where its folder is.
+bool LeadsOutOfRoot(const std::string& hostPath);
 
 // The host path of a folder's entry for a component found by matching, or empty.
 std::string MatchEntry(const std::string& hostFolder, const std::u16string& component);

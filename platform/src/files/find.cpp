@@ -71,6 +71,8 @@ bool HasWildcards(const std::u16string& component) {
 }
 
 bool Describe(const std::string& hostPath, const std::u16string& name, FoundEntry* out) {
+  // A link out of the device root is no entry of the device.
+  if (LeadsOutOfRoot(hostPath)) return false;
   struct stat info;
   if (stat(hostPath.c_str(), &info) != 0) return false;  // a dangling link names nothing
   if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) return false;

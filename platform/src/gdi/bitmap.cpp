@@ -1,5 +1,7 @@
 // Device bitmaps: CreateBitmap and CreateCompatibleBitmap, and what every bitmap
 // shares (its memory, and what GetObjectW reports of it).
+#include <ceemu.h>
+
 #include <cstring>
 
 #include "gdi/gdi_objects.h"
@@ -111,6 +113,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (CeFaultHit(CeFault::CreateBitmap)) return nullptr;
   if (width == 0 || height == 0) return CreateEmptyBitmap();
   return CreateBitmapInternal(format, width, height, bits);
 }

@@ -2,6 +2,15 @@
 // (AC_SRC_OVER), with per-pixel alpha (AC_SRC_ALPHA, 32-bit sources) and a
 // constant alpha for the whole source. Sizes that differ are stretched by taking
 // the nearest source pixel (the centre of each destination pixel mapped back).
+#include <ceemu_display.h>
+
+#include <atomic>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gdi/draw_target.h"
 #include "gdi/raster.h"
 
@@ -57,6 +66,121 @@ void BlendPixel(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap&
 
 bool Overlap(const RECT& a, const RECT& b) { return !RectIsEmpty(IntersectRects(a, b)); }
 
+std::atomic<bool> g_runs{true};
+
+// The common case, a same-size blend of a 32-bit source with per-pixel alpha and
+// no constant alpha (C = 255) onto a 32-bit or 5-6-5 destination, by runs: the
+// rule above gives the destination unchanged for a source pixel of four zero
+// bytes (s' = 0, keep = 255, Div255(d x 255) = d), and the source colour with
+// alpha 255 for an opaque one (keep = 0); every other pixel takes the general
+// rule. A row of a clock's buffer is mostly such runs.
+bool RunsApply(const BlendSource& source, const Bitmap& dest, bool sameSize) {
+  return sameSize && source.perPixelAlpha && source.constantAlpha == 255 &&
+         source.bitmap->format == PixelFormat::Bgra32 &&
+         (dest.format == PixelFormat::Bgra32 || dest.format == PixelFormat::Rgb565) &&
+         g_runs.load(std::memory_order_relaxed);
+}
+
+inline uint32_t Load32(const BYTE* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline uint64_t Load64(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// A 5-6-5 word as Store16 stores it (little-endian), in one store where the host
+// is little-endian too.
+inline void StoreNative16(BYTE* p, uint16_t v) {
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(p, &v, sizeof(v));
+  else
+    Store16(p, v);
+}
+
+// Each 8-bit channel's share of a 5-6-5 word, PackRgb565 taken apart: one look-up
+// per channel instead of a rounding division.
+struct Pack565Tables {
+  uint16_t red[256], green[256], blue[256];
+  constexpr Pack565Tables() : red{}, green{}, blue{} {
+    for (unsigned v = 0; v < 256; ++v) {
+      red[v] = static_cast<uint16_t>(Reduce5(v) << 11);
+      green[v] = static_cast<uint16_t>(Reduce6(v) << 5);
+      blue[v] = static_cast<uint16_t>(Reduce5(v));
+    }
+  }
+};
+constexpr Pack565Tables kPack565;
+
+// The first pixel at or after i, below count, whose four bytes are not all zero.
+inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 4 <= count) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(four, zero)) != 0xFFFF) break;
+    i += 4;
+  }
+#endif
+  while (i + 2 <= count && Load64(from + 4 * static_cast<ptrdiff_t>(i)) == 0) i += 2;
+  while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
+  return i;
+}
+
+// A pixel that is neither: the rule above with C = 255 (s' = s, a' = the source's
+// alpha), as BlendPixel works it, without its questions about formats.
+inline void BlendPartial(const BYTE* s, bool dest32, BYTE* row, int32_t x) {
+  const unsigned keep = 255u - s[3];
+  if (dest32) {
+    BYTE* p = row + 4 * static_cast<ptrdiff_t>(x);
+    p[0] = Over(s[0], p[0], keep);
+    p[1] = Over(s[1], p[1], keep);
+    p[2] = Over(s[2], p[2], keep);
+    p[3] = Over(s[3], p[3], keep);
+    return;
+  }
+  BYTE* p = row + 2 * static_cast<ptrdiff_t>(x);
+  const Rgba d = UnpackRgb565(Load16(p));
+  StoreNative16(p, static_cast<uint16_t>(kPack565.red[Over(s[2], d.r, keep)] | kPack565.green[Over(s[1], d.g, keep)] |
+                                         kPack565.blue[Over(s[0], d.b, keep)]));
+}
+
+// Destination pixels [x, end) of row y from source row sy, source column sx for x.
+void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bitmap& dest, int32_t x, int32_t end,
+                    int32_t y) {
+  const BYTE* from = source.bitmap->PictureRow(sy) + 4 * static_cast<ptrdiff_t>(sx);
+  BYTE* to = dest.PictureRow(y);
+  const bool dest32 = dest.format == PixelFormat::Bgra32;
+  int32_t i = 0;
+  const int32_t count = end - x;
+  while (i < count) {
+    i = SkipTransparent(from, i, count);  // a transparent run: nothing to do
+    if (i >= count) break;
+    if (from[4 * static_cast<ptrdiff_t>(i) + 3] == 255) {  // an opaque run: the source as it is
+      if (dest32) {
+        int32_t j = i + 1;
+        while (j < count && from[4 * static_cast<ptrdiff_t>(j) + 3] == 255) ++j;
+        std::memcpy(to + 4 * static_cast<ptrdiff_t>(x + i), from + 4 * static_cast<ptrdiff_t>(i),
+                    4 * static_cast<size_t>(j - i));
+        i = j;
+        continue;
+      }
+      do {
+        const BYTE* p = from + 4 * static_cast<ptrdiff_t>(i);
+        StoreNative16(to + 2 * static_cast<ptrdiff_t>(x + i),
+                      static_cast<uint16_t>(kPack565.red[p[2]] | kPack565.green[p[1]] | kPack565.blue[p[0]]));
+        ++i;
+      } while (i < count && from[4 * static_cast<ptrdiff_t>(i) + 3] == 255);
+      continue;
+    }
+    BlendPartial(from + 4 * static_cast<ptrdiff_t>(i), dest32, to, x + i);
+    ++i;
+  }
+}
+
 }  // namespace
 
 BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC src, int srcX, int srcY,
@@ -104,11 +228,18 @@ BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
 
   const BlendSource blendSource = {&source, blend.AlphaFormat == AC_SRC_ALPHA, blend.SourceConstantAlpha};
   const bool sameSize = destWidth == srcWidth && destHeight == srcHeight;
+  const bool runs = RunsApply(blendSource, *to.bitmap, sameSize);
   for (const RECT& clip : to.clip) {
     const RECT r = IntersectRects(destRect, clip);
     for (LONG y = r.top; y < r.bottom; ++y) {
       const int64_t v = y - static_cast<int64_t>(destRect.top);
       const int64_t sy = top + (sameSize ? v : (2 * v + 1) * srcHeight / (2 * static_cast<int64_t>(destHeight)));
+      if (runs) {
+        if (r.left < r.right)
+          BlendRowByRuns(blendSource, static_cast<int32_t>(left + (r.left - destRect.left)), static_cast<int32_t>(sy),
+                         *to.bitmap, r.left, r.right, y);
+        continue;
+      }
       for (LONG x = r.left; x < r.right; ++x) {
         const int64_t u = x - static_cast<int64_t>(destRect.left);
         const int64_t sx = left + (sameSize ? u : (2 * u + 1) * srcWidth / (2 * static_cast<int64_t>(destWidth)));
@@ -118,3 +249,5 @@ BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
   }
   return TRUE;
 }
+
+void CeSetAlphaBlendRuns(BOOL enable) { g_runs.store(enable != FALSE, std::memory_order_relaxed); }

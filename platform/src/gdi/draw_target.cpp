@@ -91,11 +91,11 @@ bool ResolveDrawTarget(HDC handle, DrawTarget* target, DWORD* error) {
   return true;
 }
 
-PixelAccess::PixelAccess(DrawTarget* first, DrawTarget* second) {
-  const bool screen = (first && first->onScreen) || (second && second->onScreen);
+PixelAccess::PixelAccess(DrawTarget* written, DrawTarget* read) {
+  const bool screen = (written && written->onScreen) || (read && read->onScreen);
   if (!screen) return;
   screen_ = std::unique_lock<std::mutex>(ScreenMutex());
-  for (DrawTarget* target : {first, second}) {
+  for (DrawTarget* target : {written, read}) {
     if (!target || !target->onScreen) continue;
     target->bitmap = ScreenBitmapLocked();
     const RECT bounds = BoundsOf(*target->bitmap);
@@ -106,6 +106,11 @@ PixelAccess::PixelAccess(DrawTarget* first, DrawTarget* second) {
     }
     target->clip = std::move(clipped);
   }
+  screenWritten_ = written && written->onScreen && !written->clip.empty();
+}
+
+PixelAccess::~PixelAccess() {
+  if (screenWritten_) NoteScreenWrittenLocked();
 }
 
 }  // namespace ce::gdi

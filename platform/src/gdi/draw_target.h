@@ -46,15 +46,19 @@ bool ResolveDrawTarget(HDC dc, DrawTarget* target, DWORD* error);
 // Held while a drawing call touches pixels. When a target is the screen it holds
 // ScreenMutex() and points the target at the framebuffer of the moment, cutting
 // its clip to that framebuffer's size (the screen may have turned since the target
-// was resolved).
+// was resolved). `written` is the target drawn into (null for a call that only
+// reads); when it is the screen and some of it may be drawn, the screen's change
+// count moves as the access ends.
 class PixelAccess {
  public:
-  explicit PixelAccess(DrawTarget* first, DrawTarget* second = nullptr);
+  explicit PixelAccess(DrawTarget* written, DrawTarget* read = nullptr);
+  ~PixelAccess();
   PixelAccess(const PixelAccess&) = delete;
   PixelAccess& operator=(const PixelAccess&) = delete;
 
  private:
   std::unique_lock<std::mutex> screen_;
+  bool screenWritten_ = false;
 };
 
 }  // namespace ce::gdi

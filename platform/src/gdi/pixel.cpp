@@ -39,7 +39,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     SetLastError(error);
     return CLR_INVALID;
   }
-  PixelAccess access(&target);
+  PixelAccess access(nullptr, &target);
   const int64_t bx = static_cast<int64_t>(x) + target.origin.x;
   const int64_t by = static_cast<int64_t>(y) + target.origin.y;
   if (!ClipHolding(target, bx, by)) return CLR_INVALID;

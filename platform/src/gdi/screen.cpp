@@ -29,6 +29,8 @@ Screen& TheScreen() {
 }
 
 std::atomic<ScreenChangeListener> g_listener{nullptr};
+// Moves under ScreenMutex() with the pixels it counts; read alone it is a hint.
+std::atomic<uint64_t> g_screenWrites{0};
 
 // Serialises changes of size, so that a look at the size and the change that
 // follows it are one step.
@@ -57,6 +59,7 @@ bool ReplaceFramebufferLocked(int width, int height) {
   {
     std::lock_guard<std::mutex> lock(ScreenMutex());
     TheScreen().framebuffer = std::move(fresh);
+    NoteScreenWrittenLocked();
   }
   return true;
 }
@@ -75,6 +78,8 @@ std::mutex& ScreenMutex() {
 }
 
 const std::shared_ptr<Bitmap>& ScreenBitmapLocked() { return TheScreen().framebuffer; }
+
+void NoteScreenWrittenLocked() { g_screenWrites.fetch_add(1, std::memory_order_relaxed); }
 
 std::shared_ptr<Bitmap> ScreenBitmap() {
   std::lock_guard<std::mutex> lock(ScreenMutex());
@@ -122,13 +127,20 @@ void CeSetScreenLandscape(BOOL landscape) {
 
 CeScreenImage CeCaptureScreen() {
   CeScreenImage image;
-  std::lock_guard<std::mutex> lock(ScreenMutex());
-  const Bitmap& framebuffer = *ScreenBitmapLocked();
-  image.width = framebuffer.width;
-  image.height = framebuffer.height;
-  image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  for (int32_t y = 0; y < framebuffer.height; ++y)
-    std::memcpy(image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width),
-                framebuffer.PictureRow(y), static_cast<size_t>(image.width) * sizeof(uint16_t));
+  CeCaptureScreenInto(&image);
   return image;
 }
+
+uint64_t CeCaptureScreenInto(CeScreenImage* image) {
+  std::lock_guard<std::mutex> lock(ScreenMutex());
+  const Bitmap& framebuffer = *ScreenBitmapLocked();
+  image->width = framebuffer.width;
+  image->height = framebuffer.height;
+  image->pixels.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height));
+  for (int32_t y = 0; y < framebuffer.height; ++y)
+    std::memcpy(image->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image->width),
+                framebuffer.PictureRow(y), static_cast<size_t>(image->width) * sizeof(uint16_t));
+  return g_screenWrites.load(std::memory_order_relaxed);
+}
+
+uint64_t CeScreenChangeCount(void) { return g_screenWrites.load(std::memory_order_relaxed); }

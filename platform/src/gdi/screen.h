@@ -30,6 +30,8 @@ std::shared_ptr<Bitmap> ScreenBitmap();
 std::mutex& ScreenMutex();
 // The framebuffer, for a caller that holds ScreenMutex().
 const std::shared_ptr<Bitmap>& ScreenBitmapLocked();
+// Notes that the framebuffer was drawn into, for a caller that holds ScreenMutex().
+void NoteScreenWrittenLocked();
 
 // Called after the screen's size changed (width, height now), on the thread that
 // changed it and with no graphics lock held, so that the window manager can tell

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -24,24 +24,36 @@ class LiveBlocks {
     return *blocks;
   }
 
-  bool Add(void* block) {
+  bool Add(void* block, size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     try {
-      return blocks_.insert(block).second;
+      if (!blocks_.emplace(block, bytes).second) return false;
     } catch (const std::bad_alloc&) {
       return false;
     }
+    liveBytes_ += bytes;
+    return true;
   }
 
   // Forgets the block; false when it was not live.
   bool Remove(void* block) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return blocks_.erase(block) != 0;
+    auto found = blocks_.find(block);
+    if (found == blocks_.end()) return false;
+    liveBytes_ -= found->second;
+    blocks_.erase(found);
+    return true;
+  }
+
+  CeLocalMemoryStats Statistics() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return CeLocalMemoryStats{static_cast<unsigned>(blocks_.size()), liveBytes_};
   }
 
  private:
   std::mutex mutex_;
-  std::unordered_set<void*> blocks_;
+  std::unordered_map<void*, size_t> blocks_;  // each live block and the bytes asked for
+  uint64_t liveBytes_ = 0;
 };
 
 void* AllocateBlock(UINT flags, SIZE_T bytes) {
@@ -49,7 +61,7 @@ void* AllocateBlock(UINT flags, SIZE_T bytes) {
   size_t size = bytes == 0 ? 1 : bytes;
   void* block = (flags & LMEM_ZEROINIT) ? std::calloc(1, size) : std::malloc(size);
   if (!block) return nullptr;
-  if (!LiveBlocks::Instance().Add(block)) {
+  if (!LiveBlocks::Instance().Add(block, bytes)) {
     std::free(block);
     return nullptr;
   }
@@ -82,3 +94,5 @@ HLOCAL LocalFree(HLOCAL memory) {
   std::free(memory);
   return nullptr;
 }
+
+CeLocalMemoryStats CeLocalMemoryStatistics() { return LiveBlocks::Instance().Statistics(); }

@@ -1,6 +1,7 @@
 // Semaphores: a count between 0 and a maximum; waiting takes one, releasing gives
 // some back. Named semaphores are shared by every caller in the process that
 // names them while any handle to them is open.
+#include <ceemu.h>
 #include <windows.h>
 
 #include <condition_variable>
@@ -99,6 +100,7 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initialCount, LON
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (CeFaultHit(CeFault::CreateSemaphoreW)) return nullptr;
   std::shared_ptr<SemaphoreObject> semaphore;
   bool existed = false;
   try {

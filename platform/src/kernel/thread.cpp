@@ -2,6 +2,7 @@
 // running thread holds as well, so closing the handle never stops the thread and
 // the object outlives whichever of the two lets go first.
 #include <unistd.h>
+#include <ceemu.h>
 #include <windows.h>
 
 #include <atomic>
@@ -122,6 +123,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (CeFaultHit(CeFault::CreateThread)) return nullptr;
   DWORD id = 0;
   HANDLE handle = StartThread(start, parameter, &id);
   if (handle && threadId) *threadId = id;

@@ -14,6 +14,7 @@
 
 #include "files/device_path.h"
 #include "modules/module_table.h"
+#include "modules/resource_image.h"
 
 namespace ce {
 
@@ -21,9 +22,9 @@ namespace {
 
 thread_local std::string lastLoadFailure;
 
-// The definition must be the module's own, not one of a library it depends on.
-const CE_MODULE_DEFINITION* OwnDefinition(void* library) {
-  void* symbol = dlsym(library, CE_MODULE_DEFINITION_SYMBOL);
+// A symbol of the module's own, not one of a library it depends on.
+const void* OwnSymbol(void* library, const char* name) {
+  void* symbol = dlsym(library, name);
   if (symbol == nullptr) return nullptr;
   struct link_map* own = nullptr;
   struct link_map* holder = nullptr;
@@ -31,7 +32,23 @@ const CE_MODULE_DEFINITION* OwnDefinition(void* library) {
   if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0) return nullptr;
   if (dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0) return nullptr;
   if (own != holder) return nullptr;
-  return static_cast<const CE_MODULE_DEFINITION*>(symbol);
+  return symbol;
+}
+
+const CE_MODULE_DEFINITION* OwnDefinition(void* library) {
+  return static_cast<const CE_MODULE_DEFINITION*>(OwnSymbol(library, CE_MODULE_DEFINITION_SYMBOL));
+}
+
+// The resources of a module that carries a resource image; a module with an image
+// keeps no table of its own as well.
+DWORD ReadOwnResourceImage(void* library, const CE_MODULE_DEFINITION* definition, Module* module) {
+  auto image = static_cast<const CE_RESOURCE_IMAGE*>(OwnSymbol(library, CE_RESOURCE_IMAGE_SYMBOL));
+  if (image == nullptr) return ERROR_SUCCESS;
+  if (definition->resourceCount != 0) return ERROR_BAD_EXE_FORMAT;
+  DWORD error = ReadResourceImage(image->data, image->size, &module->imageResources);
+  if (error != ERROR_SUCCESS) return error;
+  module->hasResourceImage = true;
+  return ERROR_SUCCESS;
 }
 
 // Where LoadLibraryW looks: a bare name is in \Windows\.
@@ -130,6 +147,10 @@ DWORD Load(const WCHAR* fileName, HMODULE* handle) {
   auto module = std::make_shared<Module>();
   module->library = library;  // dlclose'd with the module from here on
   module->definition = definition;
+  if (ReadOwnResourceImage(library, definition, module.get()) != ERROR_SUCCESS) {
+    lastLoadFailure = "the file's " CE_RESOURCE_IMAGE_SYMBOL " is malformed";
+    return ERROR_BAD_EXE_FORMAT;
+  }
   module->devicePath = resolved.device;
   module->state = ModuleState::Attaching;
   module->busyThread = std::this_thread::get_id();

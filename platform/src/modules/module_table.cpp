@@ -24,6 +24,16 @@ Module::~Module() {
   if (library != nullptr) dlclose(library);
 }
 
+const CE_RESOURCE* Module::Resources() const {
+  if (hasResourceImage) return imageResources.data();
+  return definition == nullptr ? nullptr : definition->resources;
+}
+
+DWORD Module::ResourceCount() const {
+  if (hasResourceImage) return static_cast<DWORD>(imageResources.size());
+  return definition == nullptr ? 0 : definition->resourceCount;
+}
+
 ModuleTable& ModuleTable::Instance() {
   static ModuleTable* table = new ModuleTable();  // never destroyed: used during exit
   return *table;

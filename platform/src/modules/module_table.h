@@ -45,6 +45,13 @@ struct Module : Object {
   std::thread::id busyThread;  // the thread running its attach or detach
   unsigned threadCallsInFlight = 0;
   std::vector<HANDLE> resourceHandles;  // per resource: [2i] HRSRC, [2i+1] HGLOBAL; made on demand
+
+  // Read from the module's resource image at load; set before the module is listed.
+  bool hasResourceImage = false;
+  std::vector<CE_RESOURCE> imageResources;
+  // The module's resources: those of its image, or else its definition's table.
+  const CE_RESOURCE* Resources() const;
+  DWORD ResourceCount() const;
 };
 
 class ModuleTable {

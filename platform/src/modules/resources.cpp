@@ -18,7 +18,7 @@ struct ResourceObject : Object {
   const std::shared_ptr<Module> owner;
   const DWORD index;
   const ResourceRole role;
-  const CE_RESOURCE& entry() const { return owner->definition->resources[index]; }
+  const CE_RESOURCE& entry() const { return owner->Resources()[index]; }
 };
 
 // A number: MAKEINTRESOURCEW(n), or a name "#n" in decimal.
@@ -56,7 +56,7 @@ HANDLE ResourceHandle(const std::shared_ptr<Module>& module, DWORD index, Resour
   ModuleTable& table = ModuleTable::Instance();
   std::lock_guard<std::mutex> lock(table.mutex);
   if (!module->listed) return nullptr;
-  if (module->resourceHandles.empty()) module->resourceHandles.resize(size_t(module->definition->resourceCount) * 2);
+  if (module->resourceHandles.empty()) module->resourceHandles.resize(size_t(module->ResourceCount()) * 2);
   HANDLE& slot = module->resourceHandles[size_t(index) * 2 + static_cast<size_t>(role)];
   if (slot == nullptr) slot = HandleTable::Instance().Insert(std::make_shared<ResourceObject>(module, index, role));
   return slot;
@@ -84,14 +84,15 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const CE_MODULE_DEFINITION* definition = found->definition;
-  if (definition == nullptr || definition->resourceCount == 0) {
+  const CE_RESOURCE* resources = found->Resources();
+  const DWORD count = found->ResourceCount();
+  if (count == 0) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
   bool typeSeen = false;
-  for (DWORD i = 0; i < definition->resourceCount; ++i) {
-    const CE_RESOURCE& entry = definition->resources[i];
+  for (DWORD i = 0; i < count; ++i) {
+    const CE_RESOURCE& entry = resources[i];
     if (!ce::SameId(type, entry.type)) continue;
     typeSeen = true;
     if (!ce::SameId(name, entry.name)) continue;

@@ -2,7 +2,10 @@
 
 #include <ceemu.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "registry/name_fold.h"
@@ -77,15 +80,63 @@ LONG ErrorFromSqlite(int code) {
   }
 }
 
-std::shared_ptr<Database> Database::Open(const std::string& path, LONG* error) {
+namespace {
+
+// Whether this process may write the database: its file when it exists, and the
+// folder that holds it (SQLite writes its log and lock files beside the database).
+struct Access {
+  bool fileExists = false;
+  bool fileWritable = false;
+  bool folderWritable = false;
+};
+
+Access AccessTo(const std::string& path) {
+  Access access;
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  access.fileExists = ::access(path.c_str(), F_OK) == 0;
+  access.fileWritable = ::access(path.c_str(), W_OK) == 0;
+  access.folderWritable = ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  return access;
+}
+
+// A file name as an SQLite URI path: the characters a URI gives a meaning are escaped.
+std::string UriPath(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7F) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+std::shared_ptr<Database> Database::Open(const std::string& path, LONG* error, std::string* reason) {
+  const Access access = AccessTo(path);
+  // A database that exists but cannot be written is read as it is. When even its
+  // folder is read-only no other program can change it either (immutable): SQLite
+  // then needs no lock or log files beside it.
+  const bool readOnly = access.fileExists && (!access.fileWritable || !access.folderWritable);
+  std::string name = path;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (readOnly) {
+    name = UriPath(path) + (access.folderWritable ? "?mode=ro" : "?mode=ro&immutable=1");
+    flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  }
   sqlite3* connection = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &connection, flags, nullptr);
   if (rc != SQLITE_OK) {
     *error = ErrorFromSqlite(rc);
+    if (reason) *reason = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
     sqlite3_close(connection);
     return nullptr;
   }
-  std::shared_ptr<Database> db(new Database(path, connection));
+  std::shared_ptr<Database> db(new Database(path, connection, readOnly));
   sqlite3_busy_timeout(connection, kBusyTimeoutMs);
   LONG result = db->Initialize();
   // Switching a new database to WAL while another process does the same can be
@@ -98,14 +149,24 @@ std::shared_ptr<Database> Database::Open(const std::string& path, LONG* error) {
   }
   if (result != ERROR_SUCCESS) {
     *error = result;
+    if (reason) *reason = db->FailureReason(result);
     return nullptr;
   }
   return db;
 }
 
+std::string Database::FailureReason(LONG result) const {
+  if (result == ERROR_BADDB && version_ > kSchemaVersion)
+    return "written by a later version of the registry (layout " + std::to_string(version_) + ")";
+  if (result == ERROR_BADDB) return "not a registry database";
+  return sqlite3_errmsg(db_);
+}
+
 LONG Database::Initialize() {
   // A file that is no registry of ours is refused before anything is written to it.
   LONG result = CheckVersion();
+  // A read-only database must already be a whole registry: nothing can be made in it.
+  if (readOnly_) return result == ERROR_SUCCESS && version_ != kSchemaVersion ? ERROR_BADDB : result;
   // WAL lets readers go on while a writer works, and a write interrupted by a
   // crash is rolled back on the next open. FULL makes a committed write durable
   // before the call returns.
@@ -120,9 +181,26 @@ Database::~Database() {
   sqlite3_close(db_);
 }
 
-LONG Database::Execute(const char* sql) { return ErrorFromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+void Database::Close() {
+  std::unique_lock<std::recursive_mutex> lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || depth_ > 0 || !db_) return;
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
+  if (!readOnly_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+LONG Database::Execute(const char* sql) {
+  if (!db_) return ERROR_REGISTRY_IO_FAILED;
+  return ErrorFromSqlite(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
+}
 
 sqlite3_stmt* Database::Prepare(const char* sql, LONG* error) {
+  if (!db_) {
+    *error = ERROR_REGISTRY_IO_FAILED;
+    return nullptr;
+  }
   auto found = statements_.find(sql);
   if (found != statements_.end()) return found->second;
   sqlite3_stmt* stmt = nullptr;
@@ -135,6 +213,14 @@ sqlite3_stmt* Database::Prepare(const char* sql, LONG* error) {
   return stmt;
 }
 
+LONG Database::ChangeVersion(ChangeStamp* stamp) {
+  Statement query(*this, "PRAGMA data_version");
+  if (query.Step() != SQLITE_ROW) return query.status() != ERROR_SUCCESS ? query.status() : ERROR_BADDB;
+  stamp->others = query.Int(0);
+  stamp->own = sqlite3_total_changes64(db_);
+  return ERROR_SUCCESS;
+}
+
 LONG Database::ReadVersion(int* version) {
   Statement query(*this, "PRAGMA user_version");
   if (query.Step() != SQLITE_ROW) return query.status() != ERROR_SUCCESS ? query.status() : ERROR_BADDB;
@@ -144,10 +230,9 @@ LONG Database::ReadVersion(int* version) {
 
 LONG Database::CheckVersion() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  int version = 0;
-  LONG result = ReadVersion(&version);
+  LONG result = ReadVersion(&version_);
   if (result != ERROR_SUCCESS) return result;
-  return version == 0 || version == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
+  return version_ == 0 || version_ == kSchemaVersion ? ERROR_SUCCESS : ERROR_BADDB;
 }
 
 // Two processes may open a fresh device root at the same moment: the layout is
@@ -176,30 +261,66 @@ LONG Database::CreateSchema() {
   return transaction.Commit();
 }
 
-std::shared_ptr<Database> CurrentDatabase(LONG* error) {
-  struct Current {
-    std::mutex mutex;
-    std::shared_ptr<Database> db;
-  };
+namespace {
+
+struct Current {
+  std::mutex mutex;
+  std::shared_ptr<Database> db;
+};
+
+Current& TheCurrent() {
   static Current* current = new Current();  // never destroyed: calls may come during exit
+  return *current;
+}
+
+// Closes the database when the platform is unloaded or its program ends, so that
+// the database file alone holds what was written.
+struct CloseAtUnload {
+  ~CloseAtUnload() { CloseCurrentDatabase(); }
+} closeAtUnload;
+
+}  // namespace
+
+std::shared_ptr<Database> CurrentDatabase(LONG* error, std::string* reason) {
+  Current& current = TheCurrent();
   std::string path = CeDeviceRoot() + "/" + kDatabaseFileName;
   {
-    std::lock_guard<std::mutex> lock(current->mutex);
-    if (current->db && current->db->path() == path) return current->db;
+    std::lock_guard<std::mutex> lock(current.mutex);
+    if (current.db && current.db->path() == path && !current.db->closed()) return current.db;
   }
   // Opened without the lock: opening may wait for another process, and no other
   // thread should wait for that. Two threads that race here open twice, and one
   // connection is dropped.
-  auto db = Database::Open(path, error);
+  auto db = Database::Open(path, error, reason);
   if (!db) return nullptr;
-  std::lock_guard<std::mutex> lock(current->mutex);
-  if (current->db && current->db->path() == path) return current->db;
-  current->db = db;
+  std::lock_guard<std::mutex> lock(current.mutex);
+  if (current.db && current.db->path() == path && !current.db->closed()) return current.db;
+  current.db = db;
   return db;
 }
 
+void CloseCurrentDatabase() {
+  Current& current = TheCurrent();
+  std::shared_ptr<Database> db;
+  {
+    std::lock_guard<std::mutex> lock(current.mutex);
+    db = current.db;
+  }
+  if (db) db->Close();
+}
+
 Transaction::Transaction(Database& db, Kind kind) : db_(db), lock_(db.mutex()) {
+  if (db_.closed()) {
+    status_ = ERROR_REGISTRY_IO_FAILED;
+    return;
+  }
+  // A read-only registry refuses every write as the platform refuses a protected key.
+  if (kind == Kind::Write && db_.readOnly()) {
+    status_ = ERROR_ACCESS_DENIED;
+    return;
+  }
   nested_ = db_.depth_ > 0;
+  write_ = kind == Kind::Write;
   if (nested_)
     status_ = db_.Execute("SAVEPOINT call");
   else
@@ -215,6 +336,11 @@ Transaction::~Transaction() {
 
 LONG Transaction::Commit() {
   if (!open_) return status_ != ERROR_SUCCESS ? status_ : ERROR_REGISTRY_IO_FAILED;
+  LONG injected = ERROR_SUCCESS;
+  if (write_ && !nested_ && CeFaultHitReturning(CeFault::RegistryCommit, &injected)) {
+    Rollback();
+    return injected;
+  }
   LONG result = db_.Execute(nested_ ? "RELEASE call" : "COMMIT");
   if (result != ERROR_SUCCESS) {
     Rollback();

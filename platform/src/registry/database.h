@@ -28,20 +28,38 @@ constexpr KeyId kRootCount = 4;
 // The file name of the registry database inside the device root.
 inline constexpr const char* kDatabaseFileName = "registry.db";
 
+// What the database looked like when a stamp was taken: the commits of other
+// connections and the rows this connection changed.
+struct ChangeStamp {
+  int64_t others = 0;
+  int64_t own = 0;
+  bool operator==(const ChangeStamp&) const = default;
+};
+
 // The platform's error for an SQLite result code.
 LONG ErrorFromSqlite(int code);
 
 class Database {
  public:
   // Opens (creating when missing) the database at a host path. Null on failure,
-  // with the platform's error in *error.
-  static std::shared_ptr<Database> Open(const std::string& path, LONG* error);
+  // with the platform's error in *error and SQLite's reason in *reason. A database
+  // that this process may not write (its file, or the folder that holds it, is
+  // read-only) is opened read-only, and every write on it is refused.
+  static std::shared_ptr<Database> Open(const std::string& path, LONG* error, std::string* reason);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
   const std::string& path() const { return path_; }
   sqlite3* connection() const { return db_; }
+  bool readOnly() const { return readOnly_; }
+  bool closed() const { return db_ == nullptr; }
+
+  // Folds the write-ahead log into the database file and closes the connection, so
+  // that the database file alone holds every committed value. Later calls on it
+  // fail; the next call through CurrentDatabase opens it again. Gives up, leaving
+  // the connection open, when another thread is inside a call.
+  void Close();
   // Held for every call on this database; recursive so that the calls a
   // transaction body makes on its own thread go through.
   std::recursive_mutex& mutex() { return mutex_; }
@@ -50,26 +68,39 @@ class Database {
   // lifetime. Null on failure, with the error in *error. Caller holds mutex().
   sqlite3_stmt* Prepare(const char* sql, LONG* error);
 
+  // A stamp that differs whenever the database has changed, by this connection or
+  // another one, since it was last read. Caller holds a transaction.
+  LONG ChangeVersion(ChangeStamp* stamp);
+
  private:
   friend class Transaction;
-  Database(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  Database(std::string path, sqlite3* db, bool readOnly) : path_(std::move(path)), db_(db), readOnly_(readOnly) {}
   // Readies a new connection: checks the layout, sets the journal, makes the tables.
   LONG Initialize();
   LONG ReadVersion(int* version);
+  // What a failed Initialize() means, in words.
+  std::string FailureReason(LONG result) const;
   LONG CheckVersion();
   LONG CreateSchema();
   LONG Execute(const char* sql);
 
   const std::string path_;
-  sqlite3* const db_;
+  sqlite3* db_;
+  const bool readOnly_;
   std::recursive_mutex mutex_;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;
-  int depth_ = 0;  // open transactions of the thread that holds mutex_
+  int depth_ = 0;    // open transactions of the thread that holds mutex_
+  int version_ = 0;  // the layout read by CheckVersion
 };
 
 // The database of the current device root (CeDeviceRoot), opened on first use and
-// again whenever the root changes. Null on failure, with the error in *error.
-std::shared_ptr<Database> CurrentDatabase(LONG* error);
+// again whenever the root changes. Null on failure, with the error in *error (and
+// SQLite's reason in *reason when asked).
+std::shared_ptr<Database> CurrentDatabase(LONG* error, std::string* reason = nullptr);
+
+// Closes the current database (see Database::Close). Also done when the platform
+// is unloaded or its program ends.
+void CloseCurrentDatabase();
 
 // A transaction for the length of a scope, holding the database's lock. Inside
 // another transaction on the same thread it is a savepoint, so one failed call
@@ -95,6 +126,7 @@ class Transaction {
   LONG status_ = ERROR_SUCCESS;
   bool nested_ = false;
   bool open_ = false;
+  bool write_ = false;  // for the commit's fault point
 };
 
 // Commits when the work succeeded; otherwise the transaction rolls back as it goes.

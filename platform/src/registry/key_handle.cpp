@@ -27,6 +27,8 @@ LONG ResolveKey(HKEY key, OpenKey* out) {
   if (!object) return ERROR_INVALID_HANDLE;
   out->database = object->database;
   out->id = object->id;
+  out->subKeys = &object->subKeys;
+  out->values = &object->values;
   return ERROR_SUCCESS;
 }
 

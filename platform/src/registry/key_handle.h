@@ -8,6 +8,7 @@
 
 #include "core/handles.h"
 #include "registry/database.h"
+#include "registry/store.h"
 
 namespace ce::registry {
 
@@ -16,11 +17,18 @@ struct RegistryKey : Object {
       : Object(ObjectKind::RegistryKey), database(std::move(database)), id(id) {}
   const std::shared_ptr<Database> database;
   const KeyId id;
+  // Where the last enumeration on this handle stopped, so that index n + 1 is one
+  // step on from n rather than a walk over n entries. Used under the database's lock.
+  EnumCursor subKeys;
+  EnumCursor values;
 };
 
 struct OpenKey {
   std::shared_ptr<Database> database;
   KeyId id = 0;
+  // The handle's cursors; null for a predefined root, which enumerates without one.
+  EnumCursor* subKeys = nullptr;
+  EnumCursor* values = nullptr;
 };
 
 // The key behind a handle or a predefined root. ERROR_INVALID_HANDLE for a null,

@@ -1,5 +1,6 @@
 // Registry keys: opening, creating, closing, deleting and enumerating them.
 // The calls answer with their result and leave the thread's last error alone.
+#include <ceemu.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -52,7 +53,7 @@ LONG EnumSubKey(const OpenKey& key, DWORD index, std::u16string* name, int64_t* 
   Transaction transaction(db, Transaction::Kind::Read);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
   LONG error = CheckKey(db, key.id);
-  if (error == ERROR_SUCCESS) error = SubKeyAt(db, key.id, index, name, written);
+  if (error == ERROR_SUCCESS) error = SubKeyAt(db, key.id, index, key.subKeys, name, written);
   return CommitIfDone(transaction, error);
 }
 
@@ -80,6 +81,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
   std::vector<std::u16string_view> names;
   error = SplitKeyPath(subKey, &names);
   if (error != ERROR_SUCCESS) return error;
+  if (CeFaultHitReturning(CeFault::RegCreateKeyExW, &error)) return error;
   return OpenPath(parent, names, Missing::Create, result, disposition);
 }
 

@@ -114,14 +114,36 @@ LONG DeleteTree(Database& db, KeyId key) {
   return parent != 0 ? Touch(db, parent) : ERROR_SUCCESS;
 }
 
-LONG SubKeyAt(Database& db, KeyId parent, DWORD index, std::u16string* name, int64_t* written) {
-  Statement query(db, "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?2");
-  query.Bind(1, parent).Bind(2, static_cast<int64_t>(index));
+// A cursor that can step on to `index`: the next index, on the database as it was.
+bool CanStep(const EnumCursor* cursor, DWORD index, const ChangeStamp& version) {
+  return cursor && cursor->valid && index > 0 && cursor->index == index - 1 && cursor->version == version;
+}
+
+LONG SubKeyAt(Database& db, KeyId parent, DWORD index, EnumCursor* cursor, std::u16string* name, int64_t* written) {
+  ChangeStamp version;
+  LONG error = db.ChangeVersion(&version);
+  if (error != ERROR_SUCCESS) return error;
+  const bool step = CanStep(cursor, index, version);
+  if (cursor) cursor->valid = false;
+  Statement query(db, step ? "SELECT name, written, folded FROM keys WHERE parent = ?1 AND folded > ?2"
+                             " ORDER BY folded LIMIT 1"
+                           : "SELECT name, written, folded FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?3");
+  query.Bind(1, parent);
+  if (step)
+    query.Bind(2, cursor->folded.data(), cursor->folded.size());
+  else
+    query.Bind(3, static_cast<int64_t>(index));
   int rc = query.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return query.status();
   *name = NameFrom(query, 0);
   *written = query.Int(1);
+  if (cursor) {
+    cursor->folded.assign(static_cast<const char*>(query.Bytes(2)), query.Size(2));
+    cursor->index = index;
+    cursor->version = version;
+    cursor->valid = true;
+  }
   return ERROR_SUCCESS;
 }
 
@@ -167,13 +189,29 @@ LONG RemoveValue(Database& db, KeyId key, std::u16string_view name) {
   return Touch(db, key);
 }
 
-LONG ValueAt(Database& db, KeyId key, DWORD index, StoredValue* value) {
-  Statement query(db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY seq LIMIT 1 OFFSET ?2");
-  query.Bind(1, key).Bind(2, static_cast<int64_t>(index));
+LONG ValueAt(Database& db, KeyId key, DWORD index, EnumCursor* cursor, StoredValue* value) {
+  ChangeStamp version;
+  LONG error = db.ChangeVersion(&version);
+  if (error != ERROR_SUCCESS) return error;
+  const bool step = CanStep(cursor, index, version);
+  if (cursor) cursor->valid = false;
+  Statement query(db, step ? "SELECT name, type, data, seq FROM vals WHERE key = ?1 AND seq > ?2 ORDER BY seq LIMIT 1"
+                           : "SELECT name, type, data, seq FROM vals WHERE key = ?1 ORDER BY seq LIMIT 1 OFFSET ?3");
+  query.Bind(1, key);
+  if (step)
+    query.Bind(2, cursor->seq);
+  else
+    query.Bind(3, static_cast<int64_t>(index));
   int rc = query.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return query.status();
   ValueFrom(query, value);
+  if (cursor) {
+    cursor->seq = query.Int(3);
+    cursor->index = index;
+    cursor->version = version;
+    cursor->valid = true;
+  }
   return ERROR_SUCCESS;
 }
 

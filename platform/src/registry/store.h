@@ -17,6 +17,17 @@ struct StoredValue {
   std::vector<BYTE> data;
 };
 
+// The place of the last entry an enumeration gave: its index and its position in
+// the enumeration's order (a value's seq, a subkey's folded name). Good only while
+// the database is unchanged since (`version`).
+struct EnumCursor {
+  bool valid = false;
+  DWORD index = 0;
+  int64_t seq = 0;
+  std::string folded;
+  ChangeStamp version;
+};
+
 // ERROR_SUCCESS while the key exists, ERROR_KEY_DELETED once it is gone.
 LONG CheckKey(Database& db, KeyId key);
 
@@ -27,13 +38,16 @@ LONG CreateSubKey(Database& db, KeyId parent, std::u16string_view name, KeyId* c
 // Removes the key with all its subkeys and their values.
 LONG DeleteTree(Database& db, KeyId key);
 // The index-th subkey in the order of their folded names, or ERROR_NO_MORE_ITEMS.
-LONG SubKeyAt(Database& db, KeyId parent, DWORD index, std::u16string* name, int64_t* written);
+// With a cursor at index - 1 of the unchanged database, one step on from it;
+// otherwise counted from the start. The cursor is left at the entry given.
+LONG SubKeyAt(Database& db, KeyId parent, DWORD index, EnumCursor* cursor, std::u16string* name, int64_t* written);
 
 // The value of the given name (any case; empty is the default value), or ERROR_FILE_NOT_FOUND.
 LONG GetValue(Database& db, KeyId key, std::u16string_view name, StoredValue* value);
 LONG PutValue(Database& db, KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size);
 LONG RemoveValue(Database& db, KeyId key, std::u16string_view name);
-// The index-th value in the order in which the values were first written, or ERROR_NO_MORE_ITEMS.
-LONG ValueAt(Database& db, KeyId key, DWORD index, StoredValue* value);
+// The index-th value in the order in which the values were first written, or
+// ERROR_NO_MORE_ITEMS; a cursor as for SubKeyAt.
+LONG ValueAt(Database& db, KeyId key, DWORD index, EnumCursor* cursor, StoredValue* value);
 
 }  // namespace ce::registry

@@ -1,6 +1,7 @@
 // Registry values: a type and bytes, stored and given back exactly as written (a
 // string without its terminating 0 stays so; a REG_DWORD of 2 bytes stays 2 bytes).
 // The calls answer with their result and leave the thread's last error alone.
+#include <ceemu.h>
 #include <windows.h>
 
 #include <cstring>
@@ -29,7 +30,7 @@ LONG ReadValueAt(const OpenKey& key, DWORD index, StoredValue* value) {
   Transaction transaction(db, Transaction::Kind::Read);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
   LONG error = CheckKey(db, key.id);
-  if (error == ERROR_SUCCESS) error = ValueAt(db, key.id, index, value);
+  if (error == ERROR_SUCCESS) error = ValueAt(db, key.id, index, key.values, value);
   return CommitIfDone(transaction, error);
 }
 
@@ -85,6 +86,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
   if (error != ERROR_SUCCESS) return error;
   std::u16string_view name = ValueName(valueName);
   if ((!data && dataSize) || name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
+  if (CeFaultHitReturning(CeFault::RegSetValueExW, &error)) return error;
   return WriteValue(open, name, type, data, dataSize);
 }
 

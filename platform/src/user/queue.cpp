@@ -262,6 +262,19 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax) {
   }
 }
 
+void CeSetWakeListener(void (*listener)(void* context), void* context) {
+  Guard lock(Lock());
+  auto queue = CurrentQueueLocked();
+  queue->wakeListener = listener;
+  queue->wakeContext = listener ? context : nullptr;
+}
+
+DWORD CeTimerWait(void) {
+  Guard lock(Lock());
+  auto wait = TimerWaitLocked(CurrentQueueLocked()->threadId);
+  return wait ? static_cast<DWORD>(wait->count()) : INFINITE;
+}
+
 BOOL PeekMessageW(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
   if (msg == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

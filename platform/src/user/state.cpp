@@ -91,7 +91,9 @@ std::shared_ptr<ThreadQueue> QueueOfThreadLocked(DWORD threadId) {
 }
 
 void WakeLocked(ThreadQueue* queue) {
-  if (queue != nullptr) queue->wake.notify_all();
+  if (queue == nullptr) return;
+  queue->wake.notify_all();
+  if (queue->wakeListener) queue->wakeListener(queue->wakeContext);
 }
 
 void ThreadEnded(DWORD threadId) {

@@ -95,6 +95,9 @@ struct ThreadQueue {
   // Signalled when anything arrives for the thread: a sent message or its
   // answer, a posted or input message, an invalidation, a new timer.
   std::condition_variable wake;
+  // A host that waits on events of its own beside this queue is told here too.
+  void (*wakeListener)(void* context) = nullptr;
+  void* wakeContext = nullptr;
   std::deque<std::shared_ptr<SentMessage>> sent;
   std::deque<QueuedMessage> posted;
   std::deque<QueuedMessage> input;

@@ -1,0 +1,130 @@
+// The division-free arithmetic of the pixel paths, proved over every input that
+// can occur: each identity against the plain division it replaces, and each fast
+// form of a rule against the rule as written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "render/fixed_point.h"
+#include "render/pixel_ops.h"
+#include "render/pixel_paths.h"
+
+namespace {
+
+TEST(PixelArithmetic, DivideBy255IsExactUpTo65535) {
+  for (uint32_t x = 0; x <= 65535; ++x) ASSERT_EQ(render::DivideBy255(x), x / 255) << "x " << x;
+}
+
+// floor(q / (255 a)) by the table, for every a and every q up to 2 x 255^3. Both
+// sides step up by one at the multiples of 255 a and stay level in between (the
+// table's side cannot fall as q grows), so they agree everywhere when they agree
+// at each multiple and just below it.
+TEST(PixelArithmetic, TheReciprocalTableIsExactOverEveryQuotient) {
+  const uint32_t largestQ = 2u * 255u * 255u * 255u;
+  for (uint32_t a = 1; a <= 255; ++a) {
+    const uint32_t divisor = 255u * a;
+    for (uint64_t multiple = 0; multiple <= largestQ + divisor; multiple += divisor) {
+      for (uint64_t q : {multiple == 0 ? uint64_t{0} : multiple - 1, multiple}) {
+        if (q > largestQ + divisor) continue;
+        ASSERT_EQ(render::DivideBy255Times(static_cast<uint32_t>(q), a), q / divisor) << "q " << q << ", outA " << a;
+      }
+    }
+  }
+}
+
+// The interpolation's sums are at most 255 x 10,002 + 5,000.
+TEST(PixelArithmetic, DivideByWeightOneIsExactOverEverySum) {
+  for (uint32_t y = 0; y < (1u << 22); ++y) ASSERT_EQ(render::DivideByWeightOne(y), y / 10000u) << "y " << y;
+}
+
+// Over an opaque destination, every source colour and alpha and every destination
+// colour: the shortcut's one division by 255 against the rule's two divisions.
+TEST(PixelArithmetic, SourceOverAnOpaqueDestinationMatchesTheRuleForEveryValue) {
+  for (uint32_t sa = 0; sa < 256; ++sa) {
+    for (uint32_t s = 0; s < 256; ++s) {
+      for (uint32_t d = 0; d < 256; ++d) {
+        const BgraPixel source{BYTE(s), BYTE(255 - s), BYTE(s ^ 0x5A), BYTE(sa)};
+        BYTE general[4] = {BYTE(d), BYTE(255 - d), BYTE(d ^ 0xA5), 255};
+        BYTE fast[4];
+        std::memcpy(fast, general, 4);
+        render::BlendSourceOverGeneral(source, general);
+        render::BlendSourceOverWith(render::kShortcutOpaqueDestination, source, fast);
+        ASSERT_EQ(std::memcmp(general, fast, 4), 0) << "sa " << sa << ", s " << s << ", d " << d;
+      }
+    }
+  }
+}
+
+// The division-free rule for every source alpha and destination alpha, with
+// colours that reach both ends and the clamp (faint over faint).
+TEST(PixelArithmetic, TheDivisionFreeRuleMatchesTheRuleForEveryAlphaPair) {
+  const BYTE colours[] = {0, 1, 2, 77, 127, 128, 200, 254, 255};
+  for (uint32_t sa = 0; sa < 256; ++sa) {
+    for (uint32_t da = 0; da < 256; ++da) {
+      for (BYTE s : colours) {
+        for (BYTE d : colours) {
+          const BgraPixel source{s, BYTE(255 - s), d, BYTE(sa)};
+          BYTE general[4] = {d, s, BYTE(255 - d), BYTE(da)};
+          BYTE fast[4];
+          std::memcpy(fast, general, 4);
+          render::BlendSourceOverGeneral(source, general);
+          render::BlendSourceOverWith(render::kShortcutDivisionFree, source, fast);
+          ASSERT_EQ(std::memcmp(general, fast, 4), 0)
+              << "sa " << sa << ", dA " << da << ", s " << int(s) << ", d " << int(d);
+        }
+      }
+    }
+  }
+}
+
+// Premultiplying every colour with every alpha, by each path: the plain rule, the
+// division-free one and the vector one (which handles four pixels at a time and
+// the rest one by one, so the count is not a multiple of four).
+TEST(PixelArithmetic, PremultiplyMatchesTheRuleForEveryColourAndAlpha) {
+  std::vector<BYTE> pixels;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t c = 0; c < 256; ++c) pixels.insert(pixels.end(), {BYTE(c), BYTE(255 - c), BYTE(c * 7), BYTE(a)});
+  pixels.insert(pixels.end(), {200, 100, 50, 129, 1, 2, 3, 4, 255, 255, 255, 254});
+  std::vector<BYTE> expected = pixels;
+  for (size_t i = 0; i < expected.size(); i += 4)
+    for (int c = 0; c < 3; ++c) expected[i + c] = static_cast<BYTE>(expected[i + c] * expected[i + 3] / 255);
+  const ptrdiff_t count = static_cast<ptrdiff_t>(pixels.size() / 4);
+  for (uint32_t mask : {0u, uint32_t{render::kShortcutDivisionFree}, uint32_t{render::kShortcutSse2},
+                        render::kAllPixelShortcuts}) {
+    std::vector<BYTE> converted = pixels;
+    render::PremultiplyPixels(converted.data(), count, mask);
+    for (size_t i = 0; i < converted.size(); ++i)
+      ASSERT_EQ(converted[i], expected[i]) << "mask " << mask << ", byte " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The fast index and offset of a sample against the plain ones: every position
+// from -1,000,000 up to 3,000,000 (where every residue of both divisions and the
+// change of form at 499,950 occur), then every thousandth position up to the
+// largest a source can have, and the last ones below it.
+TEST(PixelArithmetic, TheFastIndexAndOffsetMatchThePlainOnes) {
+  auto check = [](int32_t u) {
+    const int32_t ix = render::CentreIndexAtOrBefore(u);
+    ASSERT_EQ(render::CentreIndexOfPassedSample(u), ix) << "u " << u;
+    ASSERT_EQ(render::OffsetOfPassedSample(u, ix), render::OffsetFromCentreInWeightUnits(u, ix)) << "u " << u;
+  };
+  for (int32_t u = -1000000; u < 3000000; ++u) check(u);
+  for (int64_t u = 3000000; u < 2147000000; u += 997) check(static_cast<int32_t>(u));
+  for (int32_t u = 2147000000 - 3000000; u < 2147000000; ++u) check(u);
+}
+
+// Every second factor for one first factor in seven, and a spread of them for the
+// others (every pair would be 10^8 cases).
+TEST(PixelArithmetic, TheUnsignedWeightProductMatchesThePlainOne) {
+  for (int32_t a = 0; a <= 10000; ++a)
+    for (int32_t b = 0; b <= 10000; b += (a % 7 == 0 ? 1 : 13))
+      ASSERT_EQ(render::MultiplyWeightsUnsigned(a, b), render::MultiplyWeights(a, b)) << a << " x " << b;
+}
+
+}  // namespace
