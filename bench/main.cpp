@@ -4,6 +4,8 @@
 //   clock_bench [--clocks=DIR] [--save-scaled-clocks=DIR] [Google Benchmark flags]
 //
 // Load/<clock>                      LoadClockFile of a clock file, freed between loads
+// BareUncompress/<clock>            uncompress of the same file's records, in memory,
+//                                   into buffers already made: what a load is held to
 // Render/<clock>/<side>/<pass>/...  RenderFrame(1, 1) ("full") or RenderFrame(0, 1)
 //                                   ("seconds") of the clock scaled to side x side:
 //                                   the renderer as it ships, the general path (every
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "bench_device.h"
+#include "load_baseline.h"
 #include "clockfile/loader.h"
 #include "common/clock_writer.h"
 #include "item/item.h"
@@ -532,6 +535,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Load/" + load.name).c_str(), BenchLoad, load.name, load.bytes, load.pixelBytes,
                                  load.label)
         ->Unit(benchmark::kMicrosecond);
+    if (!RegisterBareUncompress(load.name, device.ClockPath(load.name), &error)) {
+      std::fprintf(stderr, "clock_bench: %s\n", error.c_str());
+      return 3;
+    }
   }
 
   const bool console = options.format == "console";

@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/snapshot.h"
 #include "today/today_items.h"
+
+std::string DefaultOptionsItem() { return CeUtf16ToUtf8(kClockItemName); }
 
 namespace {
 

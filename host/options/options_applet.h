@@ -11,8 +11,12 @@ struct OptionsAction {
   std::string argument;  // the entry to pick, the control to click, the margin text
 };
 
+// The clock item's name, as the item states it: the item whose options are shown
+// unless another is named.
+std::string DefaultOptionsItem();
+
 struct OptionsRequest {
-  std::string itemName = "Orvane Velmora Clock";
+  std::string itemName = DefaultOptionsItem();
   std::string snapshotPath;  // the dialog as it opens, to a PNG
   bool show = false;         // describe the controls after initialisation
   bool json = false;

@@ -12,6 +12,8 @@
 
 namespace fs = std::filesystem;
 
+const char16_t* const kClockItemName = kItemName;
+
 namespace {
 
 struct SeedValue {

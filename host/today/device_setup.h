@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char16_t* kClockItemName = u"Orvane Velmora Clock";
+// The clock item's name, as the item states it.
+extern const char16_t* const kClockItemName;
 inline constexpr const char16_t* kClockItemModule = u"\\Windows\\zentick.dll";
 inline constexpr const char16_t* kDefaultClockFile = u"Meridian";
 

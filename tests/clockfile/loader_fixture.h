@@ -13,6 +13,7 @@
 #include "item/item.h"
 #include "item/item_entry.h"
 #include "render/surface.h"
+#include "settings/settings.h"
 #include "support/clock_file_writer.h"
 #include "support/device_root.h"
 #include "support/item_reset.h"
@@ -56,6 +57,7 @@ class LoaderTest : public ::testing::Test {
   void SetUp() override {
     CeClearFaults();
     ResetItemState();
+    ResetLoadState();
     // As LoadSettings leaves things for the load, with values from an earlier load
     // in the fields a failed load must not touch.
     wcscpy(g_item.moduleFolder, u"\\Windows\\");

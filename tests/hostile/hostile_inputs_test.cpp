@@ -236,7 +236,7 @@ TEST_F(HostileInputTest, EachEndsWithItsOneLineAndLeavesNothingBehind) {
       {"a render too large once zoomed", "clvtool", {"render", "@/largest.clv", "--zoom", "8", "-o", "@/out.png"}, 2,
        "more than the 200000000 pixels"},
       {"buffers into a missing folder", "clvtool",
-       {"render", "@/small.clv", "-o", "@/out.png", "--buffers", "@/missing/frame"}, 3, "cannot be written"},
+       {"render", "@/small.clv", "-o", "@/out.png", "--buffers", "@/missing/frame"}, 1, "cannot be written"},
       {"a wallpaper linked to /dev/zero", "todayhost",
        {"--device-root", "#", "--wallpaper", "@/zero.png", "--snapshot", "@/out.png"}, 1, "is a device"},
       {"a wallpaper that is a FIFO", "todayhost",

@@ -269,6 +269,50 @@ TEST_F(PaintTest, APanelTextTooLongForItsBufferKeepsItsClosingQuote) {
   EXPECT_NE(texts[0].find(u'\u2026'), std::u16string::npos);
 }
 
+// A yellow panel's banner gives the read failure's number in its brackets: these
+// numbers are what a user reports, so each is pinned by a file that meets it.
+TEST_F(PaintTest, AYellowBannerNumbersTheReadFailure) {
+  const fixture::ClockContent one = SolidClock(4, 4, 1, 2, 3);
+  const fixture::ClockFile whole = fixture::BuildClockFile(one);
+  fixture::ClockContent damaged = one;
+  damaged.layers[0].data = fixture::Bytes{0x78, 0x9C, 0xFF, 0xFF};
+  auto cut = [&](size_t size) { return fixture::Bytes(whole.bytes.begin(), whole.bytes.begin() + size); };
+  struct Case {
+    const char* what;
+    fixture::Bytes file;
+    bool failSeek;
+    const char16_t* number;
+  } cases[] = {
+      {"header cut short", cut(5), false, u"(1)\n"},
+      {"record's size cut", cut(whole.recordOffsets[0] + 14), false, u"(2)\n"},
+      {"record cut", cut(whole.end - 1), false, u"(3)\n"},
+      {"record damaged", fixture::BuildClockFile(damaged).bytes, false, u"(4)\n"},
+      {"return to the record's start fails", whole.bytes, true, u"(5)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.WriteFile("Windows/Broken.clv", c.file);
+    WriteSettings(u"Broken", 0, 1);
+    if (c.failSeek) CeInjectFault(CeFault::SetFilePointer, 2, 1, ERROR_GEN_FAILURE);
+    ASSERT_NE(Initialize(), nullptr);
+    CeClearFaults();
+    ASSERT_EQ(g_item.error.code, static_cast<DWORD>(kErrorReadFailure));
+    CeClearTextLog();
+    CeEnableTextLog(TRUE);
+    QueryHeight();
+    PlaceItem(20);
+    Pump();
+    CeEnableTextLog(FALSE);
+    std::vector<std::u16string> texts = CeTextLog();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(c.number), std::u16string::npos) << CeUtf16ToUtf8(texts[0]);
+    DestroyItem();
+    ResetItemState();
+    DllMain(module_, DLL_PROCESS_DETACH, nullptr);
+    DllMain(module_, DLL_PROCESS_ATTACH, nullptr);
+  }
+}
+
 // The panel's text is what a user reads: drawn in the inverse of the fill, and
 // broken into lines at the panel's edge where a line is too long for it.
 TEST_F(PaintTest, ThePanelTextShowsInTheInverseColourAndWrapsAtTheEdge) {

@@ -127,47 +127,83 @@ std::vector<std::string> Notes(const LoadOutcome& outcome) {
   return notes;
 }
 
+
+// Everything check reports, gathered once for both forms.
+struct CheckReport {
+  SessionFile source;
+  LoadOutcome outcome;
+  LoadStop stop;
+  std::string message;
+  std::vector<std::string> notes;
+  Explanation explanation;
+  std::string panel;
+  std::string detailName;
+};
+
+CheckReport GatherCheck(const CheckCommand& command) {
+  CheckReport r;
+  ItemSession session;
+  r.source = session.Prepare(command.file);
+  r.outcome = r.source.readable ? session.Load(!command.noSeconds) : session.Unreadable(r.source);
+  r.stop = DescribeStop(r.outcome, session.notes(), r.source.size);
+  r.message = SystemMessage(r.outcome.systemError);
+  r.notes = r.outcome.ok() ? Notes(r.outcome) : std::vector<std::string>{};
+  r.explanation = r.outcome.ok() ? Explanation{} : Explain(r.outcome, r.stop);
+  r.panel = r.outcome.ok() ? "" : PanelText(r.outcome);
+  r.detailName = r.outcome.code == kErrorReadFailure ? ReadFailureName(r.outcome.detail) : "";
+  return r;
+}
+
+nlohmann::json CheckJson(const CheckCommand& command, const CheckReport& r) {
+  const SessionFile& source = r.source;
+  const LoadOutcome& outcome = r.outcome;
+  const LoadStop& stop = r.stop;
+  nlohmann::json out = {{"file", PrintableFileName(command.file)},
+                        {"readable", source.readable},
+                        {"ok", outcome.ok()},
+                        {"code", outcome.code},
+                        {"colour", ErrorColourName(outcome.code)},
+                        {"detail", outcome.detail},
+                        {"detailName", r.detailName},
+                        {"systemError", outcome.systemError},
+                        {"systemMessage", r.message},
+                        {"width", outcome.width},
+                        {"height", outcome.height},
+                        {"layerCount", outcome.layerCount},
+                        {"secondsStart", outcome.secondsStart},
+                        {"showSecondHand", !command.noSeconds},
+                        {"notes", r.notes}};
+  if (!source.readable) out["fileError"] = source.error;
+  if (stop.stopped) {
+    out["stopReason"] = stop.Line();
+    out["stopOffset"] = stop.offset;
+    out["refusedRecord"] = stop.record;
+  }
+  if (!outcome.ok()) {
+    out["problem"] = r.explanation.problem;
+    out["hint"] = r.explanation.hint;
+    out["panelText"] = r.panel;
+  }
+  return out;
+}
+
 }  // namespace
 
+nlohmann::json CheckReportJson(const CheckCommand& command) { return CheckJson(command, GatherCheck(command)); }
+
 int RunCheck(const CheckCommand& command) {
-  ItemSession session;
-  const SessionFile source = session.Prepare(command.file);
-  const LoadOutcome outcome = source.readable ? session.Load(!command.noSeconds) : session.Unreadable(source);
-  const LoadStop stop = DescribeStop(outcome, session.notes(), source.size);
-  const std::string message = SystemMessage(outcome.systemError);
-  const std::vector<std::string> notes = outcome.ok() ? Notes(outcome) : std::vector<std::string>{};
-  const Explanation explanation = outcome.ok() ? Explanation{} : Explain(outcome, stop);
-  const std::string panel = outcome.ok() ? "" : PanelText(outcome);
-  const std::string detailName = outcome.code == kErrorReadFailure ? ReadFailureName(outcome.detail) : "";
+  const CheckReport r = GatherCheck(command);
+  const SessionFile& source = r.source;
+  const LoadOutcome& outcome = r.outcome;
+  const LoadStop& stop = r.stop;
+  const std::string& message = r.message;
+  const std::vector<std::string>& notes = r.notes;
+  const Explanation& explanation = r.explanation;
+  const std::string& panel = r.panel;
+  const std::string& detailName = r.detailName;
 
   if (command.json) {
-    nlohmann::json out = {{"file", PrintableFileName(command.file)},
-                          {"readable", source.readable},
-                          {"ok", outcome.ok()},
-                          {"code", outcome.code},
-                          {"colour", ErrorColourName(outcome.code)},
-                          {"detail", outcome.detail},
-                          {"detailName", detailName},
-                          {"systemError", outcome.systemError},
-                          {"systemMessage", message},
-                          {"width", outcome.width},
-                          {"height", outcome.height},
-                          {"layerCount", outcome.layerCount},
-                          {"secondsStart", outcome.secondsStart},
-                          {"showSecondHand", !command.noSeconds},
-                          {"notes", notes}};
-    if (!source.readable) out["fileError"] = source.error;
-    if (stop.stopped) {
-      out["stopReason"] = stop.Line();
-      out["stopOffset"] = stop.offset;
-      out["refusedRecord"] = stop.record;
-    }
-    if (!outcome.ok()) {
-      out["problem"] = explanation.problem;
-      out["hint"] = explanation.hint;
-      out["panelText"] = panel;
-    }
-    std::printf("%s\n", out.dump(2).c_str());
+    std::printf("%s\n", CheckJson(command, r).dump(2).c_str());
   } else if (outcome.ok()) {
     std::printf("%s: loads: %d x %d pixels, %d layer%s, ", PrintableFileName(command.file).c_str(), outcome.width, outcome.height,
                 outcome.layerCount, outcome.layerCount == 1 ? "" : "s");

@@ -1,6 +1,8 @@
 // The subcommands of clvtool. Each returns the process's exit status.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,12 @@ struct CheckCommand {
   bool json = false;
 };
 int RunCheck(const CheckCommand& command);
+// What info --json and check --json print, for those who compare the two.
+nlohmann::json InfoReportJson(const std::string& file);
+nlohmann::json CheckReportJson(const CheckCommand& command);
+// Where info's and check's reports of one file disagree, in words; empty when they
+// tell of the same load: outcome, stop, refused record, and only that one marked.
+std::string ReportsDisagree(const nlohmann::json& info, const nlohmann::json& check);
 
 struct ExtractCommand {
   std::string file;

@@ -173,6 +173,8 @@ nlohmann::json ToJson(const InfoReport& report) {
 
 }  // namespace
 
+nlohmann::json InfoReportJson(const std::string& file) { return ToJson(Gather(file)); }
+
 int RunInfo(const InfoCommand& command) {
   const InfoReport report = Gather(command.file);
   if (command.json)

@@ -1,5 +1,9 @@
 #include "clvtool/load_report.h"
 
+#include <vector>
+
+#include "clvtool/commands.h"
+
 #include "clockfile/clock_format.h"
 #include "item/item.h"
 
@@ -123,4 +127,33 @@ LoadStop DescribeStop(const LoadOutcome& outcome, const LoadNotes& notes, uint64
     case StageRecords: return RecordStop(outcome, notes, fileSize);
     default: return Stop(notes.stopOffset, "the file", "it cannot be read");
   }
+}
+
+std::string ReportsDisagree(const nlohmann::json& info, const nlohmann::json& check) {
+  std::string problems;
+  auto differ = [&](const std::string& what, const nlohmann::json& a, const nlohmann::json& b) {
+    if (a != b) problems += what + ": info " + a.dump() + ", check " + b.dump() + "; ";
+  };
+  for (const char* key : {"code", "colour", "systemError", "readable"}) differ(key, info.value(key, nlohmann::json()), check.value(key, nlohmann::json()));
+  differ("loads", info.value("wouldLoad", false), check.value("ok", false));
+  differ("stopReason", info.value("stopReason", ""), check.value("stopReason", ""));
+  differ("stopOffset", info.value("stopOffset", -1), check.value("stopOffset", -1));
+  const int refused = check.value("refusedRecord", -1);
+  differ("refusedRecord", info.value("refusedRecord", -1), refused);
+  // Exactly the record the loader refused is marked, and no other.
+  const bool recordRefused = check.value("detailName", "") == "RecordInvalid" && refused >= 0;
+  std::vector<int> marked;
+  if (info.contains("layers")) {
+    for (const nlohmann::json& layer : info["layers"])
+      if (layer.contains("record") && layer["record"].value("refused", false)) marked.push_back(layer["index"].get<int>());
+  }
+  const std::vector<int> expected = recordRefused ? std::vector<int>{refused} : std::vector<int>{};
+  differ("records marked refused", nlohmann::json(marked), nlohmann::json(expected));
+  // check names a refused record with its byte offset.
+  if (recordRefused) {
+    const std::string line = check.value("stopReason", "");
+    if (line.rfind("record " + std::to_string(refused) + " at byte ", 0) != 0)
+      problems += "check does not name the record and its offset: " + line + "; ";
+  }
+  return problems;
 }

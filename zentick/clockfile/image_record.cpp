@@ -27,10 +27,11 @@ INT RecordI32(const BYTE* record, DWORD offset) {
 }
 
 // Frees what a failed creation left without losing the error that made it fail.
+// The context goes first: a bitmap still selected into one cannot be deleted.
 void DiscardImage(HDC dc, HBITMAP bitmap) {
   DWORD error = GetLastError();
-  if (bitmap != nullptr) DeleteObject(bitmap);
   if (dc != nullptr) DeleteDC(dc);
+  if (bitmap != nullptr) DeleteObject(bitmap);
   SetLastError(error);
 }
 
@@ -231,11 +232,10 @@ RecordFault CheckImageRecord(const BYTE* record, DWORD recordSize, const RecordS
     SetLastError(ERROR_INVALID_DATA);
     return fault;
   }
-  // Pixels the data does not reach are cleared, so that a short stream leaves
-  // them transparent whatever the new bitmap section held. Only that tail is
-  // written: the decompressed part is not cleared first.
+  // Pixels the data does not reach stay as the new bitmap section holds them: the
+  // platform hands out its pixel memory cleared, so they are transparent, and
+  // nothing is cleared a second time.
   *produced = static_cast<DWORD>(length);
-  memset(image.pixels + length, 0, imageBytes - length);
 
   layer->image = image;
   if (flags & kLayerFlagMask) layer->flags |= kLayerFlagMask;

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
-inline constexpr const WCHAR* kSettingsKeyPath = TEXT("Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock");
+// The item's name in the host's list of Today items; its settings key is named so.
+#define ZENTICK_ITEM_NAME TEXT("Orvane Velmora Clock")
+inline constexpr const WCHAR* kItemName = ZENTICK_ITEM_NAME;
+inline constexpr const WCHAR* kSettingsKeyPath = TEXT("Software\\Microsoft\\Today\\Items\\") ZENTICK_ITEM_NAME;
 inline constexpr const WCHAR* kClockFileNameValue = TEXT("ClockFileName");
 inline constexpr const WCHAR* kClockXPositionValue = TEXT("ClockXPosition");
 inline constexpr const WCHAR* kShowSecondHandValue = TEXT("ShowSecondHand");
