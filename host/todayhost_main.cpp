@@ -12,9 +12,9 @@
 #include <regex>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/guarded_main.h"
 #include "common/input_file.h"
-#include "common/command_line.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/message_pump.h"
@@ -315,6 +315,7 @@ int RunTodayHost(int argc, char** argv) {
   ChooseDeviceClock(options, live);
   return live ? RunLive(options) : RunSnapshot(options);
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {

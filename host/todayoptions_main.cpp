@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "common/guarded_main.h"
 #include "common/command_line.h"
+#include "common/guarded_main.h"
 #include "options/options_applet.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
@@ -17,9 +17,7 @@ namespace {
 // that the Today screen can tell it from Done; everything else follows the
 // project's convention.
 constexpr int kExitCancelled = 10;
-}  // namespace
 
-namespace {
 int RunTodayOptions(int argc, char** argv) {
   OptionsRequest request;
   std::string deviceRoot;
@@ -101,6 +99,7 @@ int RunTodayOptions(int argc, char** argv) {
   }
   return outcome.result == kOptionsCancelResult && outcome.cancelled ? kExitCancelled : kExitSuccess;
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {

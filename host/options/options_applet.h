@@ -29,12 +29,12 @@ struct OptionsOutcome {
   bool ok = false;
   std::string error;   // why the applet or its script stopped
   long long result = 0;  // the dialog's result: 1 after Done, 1008 after Cancel
-  // The text of an error message box the item showed (a Done that could not store
-  // the choices says so this way); empty when it showed none.
-  std::string itemError;
   // Cancel was pressed (by --cancel or in the window), rather than the applet ending
   // a script that said neither Done nor Cancel.
   bool cancelled = false;
+  // The text of an error message box the item showed (a Done that could not store
+  // the choices says so this way); empty when it showed none.
+  std::string itemError;
 };
 
 // The dialog result of the Cancel button.

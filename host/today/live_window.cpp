@@ -4,8 +4,8 @@
 #include <ceemu.h>
 #include <windows.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 

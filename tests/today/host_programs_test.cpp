@@ -134,45 +134,6 @@ TEST_F(HostProgramsTest, WithoutADisplayTheHostSaysHowToGetAPicture) {
   EXPECT_NE(run.output.find("--snapshot"), std::string::npos) << run.output;
 }
 
-// A registry that cannot be read is reported by every program, with the
-// database's path and the reason, and fails the work (exit 1): never an empty
-// Today screen or an options dialog that finds no item.
-TEST_F(HostProgramsTest, EveryProgramReportsARegistryItCannotRead) {
-  const fs::path database = root_ / "registry.db";
-  struct Damage {
-    const char* what;
-    const char* reason;
-  } damages[] = {{"not a database", "file is not a database"}, {"missing", "no registry"}};
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.what);
-    fs::remove(database);
-    fs::remove(root_ / "registry.db-wal");
-    fs::remove(root_ / "registry.db-shm");
-    if (std::string(damage.what) == "not a database") {
-      FILE* file = std::fopen(database.c_str(), "wb");
-      ASSERT_NE(file, nullptr);
-      for (int i = 0; i < 4096; ++i) std::fputc('x', file);
-      std::fclose(file);
-    }
-    const std::string cereg = Program("cereg") + " --device-root " + root_.string() + " query";
-    struct Run {
-      std::string program;
-      std::string command;
-    } runs[] = {{"todayhost", Host("--snapshot " + (root_ / "out.png").string())},
-                {"todayoptions", Options("--show")},
-                {"cereg", cereg}};
-    for (const Run& run : runs) {
-      if (run.program == "cereg" && std::string(damage.what) == "missing") continue;  // a write makes it
-      SCOPED_TRACE(run.program);
-      CommandRun result = Shell(run.command);
-      EXPECT_EQ(result.status, 1) << result.output;
-      EXPECT_EQ(result.output.rfind(run.program + ": " + database.string() + ": ", 0), 0u) << result.output;
-      EXPECT_NE(result.output.find(damage.reason), std::string::npos) << result.output;
-      EXPECT_FALSE(fs::exists(root_ / "out.png"));
-    }
-  }
-}
-
 // Each failure ends the program with one line that names the program, the path and
 // the cause, and the status of a failed work (1) or of a bad command line (2).
 TEST_F(HostProgramsTest, EachFailureEndsWithItsMessageAndStatus) {
@@ -273,6 +234,45 @@ TEST_F(HostProgramsTest, TheHostEndsTheAppletItStartedWhenItQuits) {
   CommandRun run = Shell("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a sh -c '" + Quoted(script) + "'");
   EXPECT_NE(run.output.find("applet seen: yes"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("applet gone"), std::string::npos) << run.output;
+}
+
+// A registry that cannot be read is reported by every program, with the
+// database's path and the reason, and fails the work (exit 1): never an empty
+// Today screen or an options dialog that finds no item.
+TEST_F(HostProgramsTest, EveryProgramReportsARegistryItCannotRead) {
+  const fs::path database = root_ / "registry.db";
+  struct Damage {
+    const char* what;
+    const char* reason;
+  } damages[] = {{"not a database", "file is not a database"}, {"missing", "no registry"}};
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    fs::remove(database);
+    fs::remove(root_ / "registry.db-wal");
+    fs::remove(root_ / "registry.db-shm");
+    if (std::string(damage.what) == "not a database") {
+      FILE* file = std::fopen(database.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      for (int i = 0; i < 4096; ++i) std::fputc('x', file);
+      std::fclose(file);
+    }
+    const std::string cereg = Program("cereg") + " --device-root " + root_.string() + " query";
+    struct Run {
+      std::string program;
+      std::string command;
+    } runs[] = {{"todayhost", Host("--snapshot " + (root_ / "out.png").string())},
+                {"todayoptions", Options("--show")},
+                {"cereg", cereg}};
+    for (const Run& run : runs) {
+      if (run.program == "cereg" && std::string(damage.what) == "missing") continue;  // a write makes it
+      SCOPED_TRACE(run.program);
+      CommandRun result = Shell(run.command);
+      EXPECT_EQ(result.status, 1) << result.output;
+      EXPECT_EQ(result.output.rfind(run.program + ": " + database.string() + ": ", 0), 0u) << result.output;
+      EXPECT_NE(result.output.find(damage.reason), std::string::npos) << result.output;
+      EXPECT_FALSE(fs::exists(root_ / "out.png"));
+    }
+  }
 }
 
 }  // namespace

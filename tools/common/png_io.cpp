@@ -194,8 +194,8 @@ std::string TemporaryBeside(const std::string& path) { return path + ".partial";
 
 // Only the cause: the caller names the file and what it was doing.
 std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) return "is a folder, not a file";
+  std::error_code folder;
+  if (std::filesystem::is_directory(path, folder)) return "is a folder, not a file";
   std::string temporary = TemporaryBeside(path);
   errno = 0;
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
