@@ -355,42 +355,56 @@ TEST_F(Composer, ARenderThatWaitsDrawsTheTimeItWasAskedAt) {
 
 // The lock is held from the first clear to the end of the render: whoever gets
 // it between renders finds both buffers whole, never half cleared or drawn. The
-// renders are a fixed number, and the checker looks at most once per render and
-// then lets the renderer have its turn, so that neither starves the other on a
-// small machine or under a sanitizer.
+// renders alternate between two times, so that each one redraws what the hands
+// cover; the checker looks at most once per render and then lets the renderer
+// have its turn, so that neither starves the other on a small machine or under a
+// sanitizer. The renders go on until the checker has looked often enough, within
+// a bound.
 TEST_F(FiveLayers, ALockHolderNeverSeesAHalfDrawnBuffer) {
-  Build(true, 480, 240);  // large enough that a clear or a premultiply takes a while
-  RenderFrame(1, 1);
-  const std::vector<BYTE> base = Bytes(g_item.baseBuffer);
-  const std::vector<BYTE> seconds = Bytes(g_item.secondsBuffer);
-  constexpr int kRenders = 100;
+  Build(true, 480, 240);  // large enough that a redraw takes a while
+  const SYSTEMTIME times[2] = {At(10, 10, 30), At(4, 40, 50)};
+  std::vector<BYTE> base[2], seconds[2];
+  for (int t = 0; t < 2; ++t) {
+    ASSERT_TRUE(CeClockUseFixed(&times[t]));
+    RenderFrame(1, 1);
+    base[t] = Bytes(g_item.baseBuffer);
+    seconds[t] = Bytes(g_item.secondsBuffer);
+  }
+  ASSERT_NE(base[0], base[1]) << "the two times must draw different frames";
+  constexpr int kWantedLooks = 20;
+  constexpr int kMaxRenders = 2000;
   std::atomic<int> rendersDone{0};
+  std::atomic<int> looks{0};
+  std::atomic<bool> rendering{true};
   std::thread renders([&] {
-    for (int i = 0; i < kRenders; ++i) {
+    for (int i = 0; i < kMaxRenders && looks.load() < kWantedLooks; ++i) {
+      CeClockUseFixed(&times[i % 2]);
       RenderFrame(1, 1);
       ++rendersDone;
     }
+    rendering = false;
   });
-  int looks = 0;
   int firstBrokenLook = 0;
   int lookedAfter = -1;
-  while (rendersDone.load() < kRenders) {
+  while (rendering.load()) {
     const int before = rendersDone.load();
     if (before == lookedAfter || WaitForSingleObject(g_item.renderLock, 0) != WAIT_OBJECT_0) {
       std::this_thread::yield();
       continue;
     }
-    ++looks;
-    const bool whole = Bytes(g_item.baseBuffer) == base && Bytes(g_item.secondsBuffer) == seconds;
+    const std::vector<BYTE> nowBase = Bytes(g_item.baseBuffer), nowSeconds = Bytes(g_item.secondsBuffer);
     ReleaseSemaphore(g_item.renderLock, 1, nullptr);
-    if (!whole && firstBrokenLook == 0) firstBrokenLook = looks;
+    const int look = ++looks;
+    const bool whole = (nowBase == base[0] && nowSeconds == seconds[0]) ||
+                       (nowBase == base[1] && nowSeconds == seconds[1]);
+    if (!whole && firstBrokenLook == 0) firstBrokenLook = look;
     lookedAfter = before;
   }
   renders.join();
-  EXPECT_GT(looks, 0);
-  EXPECT_EQ(firstBrokenLook, 0) << "look " << firstBrokenLook << " of " << looks << " found a buffer half drawn";
-  EXPECT_EQ(Bytes(g_item.baseBuffer), base);
-  EXPECT_EQ(Bytes(g_item.secondsBuffer), seconds);
+  CeClockUseReal();
+  EXPECT_GT(looks.load(), 0) << "the checker never got the lock between " << rendersDone.load() << " renders";
+  EXPECT_EQ(firstBrokenLook, 0) << "look " << firstBrokenLook << " of " << looks.load()
+                                << " found a buffer half drawn";
 }
 
 }  // namespace
