@@ -64,32 +64,38 @@ class OpenedKey {
 
 std::vector<std::u16string> SubKeyNames(HKEY key, const KeyPath& path) {
   std::vector<std::u16string> names;
+  // One buffer for the whole walk, of the longest name a key may have.
+  std::u16string name(256, u'\0');
   for (DWORD index = 0;; ++index) {
-    std::u16string name(256, u'\0');
     DWORD length = static_cast<DWORD>(name.size());
     LONG result = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
     if (result == ERROR_NO_MORE_ITEMS) return names;
     if (result != ERROR_SUCCESS) Fail("list the subkeys of", path, result);
-    names.push_back(name.substr(0, length));
+    names.emplace_back(name.data(), length);
   }
 }
 
+// Each value with its data in one step of the walk: the buffers are made once, of
+// the longest name a value may have, and the data's grows when a value needs more
+// (that value is then asked for again).
 std::vector<Value> Values(HKEY key, const KeyPath& path) {
   std::vector<Value> values;
+  std::u16string name(16384, u'\0');
+  std::vector<BYTE> data(64 * 1024);
   for (DWORD index = 0;; ++index) {
-    std::u16string name(16384, u'\0');
-    DWORD length = static_cast<DWORD>(name.size());
     Value value;
-    DWORD size = 0;
-    LONG result = RegEnumValueW(key, index, name.data(), &length, nullptr, &value.type, nullptr, &size);
+    DWORD length = static_cast<DWORD>(name.size());
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG result = RegEnumValueW(key, index, name.data(), &length, nullptr, &value.type, data.data(), &size);
+    if (result == ERROR_MORE_DATA) {
+      data.resize(size);
+      length = static_cast<DWORD>(name.size());
+      result = RegEnumValueW(key, index, name.data(), &length, nullptr, &value.type, data.data(), &size);
+    }
     if (result == ERROR_NO_MORE_ITEMS) return values;
     if (result != ERROR_SUCCESS) Fail("list the values of", path, result);
-    value.name = name.substr(0, length);
-    value.data.resize(size);
-    DWORD got = size;
-    result = RegQueryValueExW(key, value.name.c_str(), nullptr, &value.type, value.data.data(), &got);
-    if (result != ERROR_SUCCESS) Fail("read the values of", path, result);
-    value.data.resize(got);
+    value.name.assign(name.data(), length);
+    value.data.assign(data.begin(), data.begin() + size);
     values.push_back(std::move(value));
   }
 }
