@@ -372,15 +372,22 @@ TEST_F(FiveLayers, ALockHolderNeverSeesAHalfDrawnBuffer) {
   }
   ASSERT_NE(base[0], base[1]) << "the two times must draw different frames";
   constexpr int kWantedLooks = 20;
-  constexpr int kMaxRenders = 2000;
+  constexpr int kMaxRenders = 400;
   std::atomic<int> rendersDone{0};
   std::atomic<int> looks{0};
   std::atomic<bool> rendering{true};
   std::thread renders([&] {
     for (int i = 0; i < kMaxRenders && looks.load() < kWantedLooks; ++i) {
       CeClockUseFixed(&times[i % 2]);
+      const int looksBefore = looks.load();
       RenderFrame(1, 1);
       ++rendersDone;
+      // After every other render the renderer waits (a little) for the checker's
+      // look, so that a quick renderer cannot keep the lock from it; after the
+      // others it goes straight on, so the checker also tries while a render runs.
+      if (i % 2 == 1) continue;
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+      while (looks.load() == looksBefore && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     }
     rendering = false;
   });
