@@ -11,6 +11,12 @@ if(_san)
   add_compile_options(${_san})
   add_link_options(${_san})
 endif()
+# The leak checker reads its suppressions from the program itself, so every target
+# made after this point carries them.
+if(ZENTICK_SANITIZE STREQUAL "address")
+  add_library(sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+  link_libraries(sanitizer_defaults)
+endif()
 # clang links its sanitizer runtimes statically into executables only, so the
 # platform library (linked with --no-undefined) could not resolve them: use the
 # shared runtime everywhere, and find it at run time.

@@ -166,12 +166,8 @@ TEST_F(HostProgramsTest, EachFailureEndsWithItsMessageAndStatus) {
        "cereg: the device root " + missingRoot.string() + " is not a folder"},
       {Program("clvtool") + " render " + clock + " -o '" + folder.string() + "'", 1,
        "clvtool: " + folder.string() + ": cannot be written: is a folder, not a file"},
-      // SDL's probe of a display that is not there leaks in the system's D-Bus
-      // library, which a build with LeakSanitizer would report as its own.
-      {"env ASAN_OPTIONS=detect_leaks=0 DISPLAY=:4321 " + Host("--window --close-after 500"), 2,
-       "todayhost: no display to open a window on"},
-      {"env ASAN_OPTIONS=detect_leaks=0 DISPLAY=:4321 " + Options("--window"), 2,
-       "todayoptions: no display to open a window on"},
+      {"env DISPLAY=:4321 " + Host("--window --close-after 500"), 2, "todayhost: no display to open a window on"},
+      {"env DISPLAY=:4321 " + Options("--window"), 2, "todayoptions: no display to open a window on"},
       {"env -u DISPLAY " + Host("--window"), 2, "todayhost: no display to open a window on"},
       {"SDL_VIDEODRIVER=offscreen xvfb-run -a " + Host("--window --close-after 500"), 2,
        "todayhost: no display to open a window on"},
