@@ -50,7 +50,10 @@ void CheckState() {
   if (g_item.layerCount > kMaxLayers) abort();
   if (g_item.secondsStart != 0 && (g_item.secondsStart < 1 || g_item.secondsStart >= g_item.layerCount)) abort();
   if (g_item.error.code == kErrorNone && g_item.baseBuffer.pixels == nullptr) abort();
-  if (g_item.error.code != kErrorNone && g_item.baseBuffer.pixels != nullptr) abort();
+  // A green error keeps whichever layer buffer was made, for the release; any other
+  // error comes before the buffers and leaves none.
+  if (g_item.error.code != kErrorNone && g_item.error.code != kErrorNoBuffer && g_item.baseBuffer.pixels != nullptr)
+    abort();
 }
 
 std::vector<uint8_t> BufferBytes(const DibSurface& surface) {

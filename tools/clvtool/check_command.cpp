@@ -15,6 +15,7 @@
 #include "common/png_io.h"
 #include "item/item.h"
 #include "item/item_entry.h"
+#include "render/fixed_point.h"
 #include <ceemu.h>
 
 namespace {
@@ -113,7 +114,8 @@ std::vector<std::string> Notes(const LoadOutcome& outcome) {
     const ClockLayer& layer = g_item.layers[i];
     const std::string where = "layer " + std::to_string(i) + ": ";
     if (layer.kind == Image) {
-      const long left = static_cast<long>(layer.x), top = static_cast<long>(layer.y);
+      // The image's corner as the composer places it (any float, NaN included).
+      const long left = render::TruncateToInt32(layer.x), top = render::TruncateToInt32(layer.y);
       if (left < 0 || top < 0 || left + layer.image.width > outcome.width || top + layer.image.height > outcome.height)
         notes.push_back(where + "the image does not fit inside the clock and is never drawn");
     } else if (layer.kind == HourHand || layer.kind == MinuteHand || layer.kind == SecondHand) {
