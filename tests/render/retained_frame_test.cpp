@@ -31,16 +31,16 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
 }
 
 // One layer of a random clock, kept so that the clock can be loaded again.
-struct LayerSpec {
+struct TestLayer {
   SHORT kind;
   float x, y, pivotX, pivotY;
   INT width, height;
   std::vector<BYTE> pixels;
 };
 
-struct ClockSpec {
+struct TestClock {
   INT width, height;
-  std::vector<LayerSpec> layers;
+  std::vector<TestLayer> layers;
 };
 
 // Pixels with transparent margins (as hand and dial images have), plenty of alpha
@@ -66,8 +66,8 @@ std::vector<BYTE> RandomImage(std::mt19937_64& random, INT width, INT height) {
   return pixels;
 }
 
-ClockSpec RandomClock(std::mt19937_64& random) {
-  ClockSpec clock;
+TestClock RandomClock(std::mt19937_64& random) {
+  TestClock clock;
   clock.width = static_cast<INT>(8 + random() % 57);
   clock.height = static_cast<INT>(8 + random() % 57);
   // Some clocks crowd many hands side by side, so that a row meets more of them
@@ -75,7 +75,7 @@ ClockSpec RandomClock(std::mt19937_64& random) {
   const bool crowded = random() % 4 == 0;
   const int count = static_cast<int>(crowded ? 8 + random() % 9 : 1 + random() % 8);
   for (int i = 0; i < count; ++i) {
-    LayerSpec layer;
+    TestLayer layer;
     const unsigned pick = static_cast<unsigned>(random() % 10);
     layer.kind = pick < 3 ? Image : pick < 5 ? HourHand : pick < 7 ? MinuteHand : pick < 9 ? SecondHand : 7;
     if (layer.kind == Image) {
@@ -137,18 +137,18 @@ class RetainedFrameTest : public ::testing::TestWithParam<uint32_t> {
   }
 
   // As the loader leaves the item: the layer table, secondsStart, the buffers.
-  static void Load(const ClockSpec& clock, bool showSecondHand) {
+  static void Load(const TestClock& clock, bool showSecondHand) {
     for (size_t i = 0; i < clock.layers.size(); ++i) {
-      const LayerSpec& spec = clock.layers[i];
+      const TestLayer& wanted = clock.layers[i];
       ClockLayer& layer = g_item.layers[i];
-      layer.kind = spec.kind;
-      layer.x = spec.x;
-      layer.y = spec.y;
-      layer.pivotX = spec.pivotX;
-      layer.pivotY = spec.pivotY;
-      CreateSurface(spec.width, spec.height, 32, &layer.image);
-      std::memcpy(layer.image.pixels, spec.pixels.data(), spec.pixels.size());
-      NoteSecondsStart(static_cast<INT>(i), spec.kind, &g_item.secondsStart);
+      layer.kind = wanted.kind;
+      layer.x = wanted.x;
+      layer.y = wanted.y;
+      layer.pivotX = wanted.pivotX;
+      layer.pivotY = wanted.pivotY;
+      CreateSurface(wanted.width, wanted.height, 32, &layer.image);
+      std::memcpy(layer.image.pixels, wanted.pixels.data(), wanted.pixels.size());
+      NoteSecondsStart(static_cast<INT>(i), wanted.kind, &g_item.secondsStart);
     }
     g_item.layerCount = static_cast<INT>(clock.layers.size());
     if (!showSecondHand) g_item.secondsStart = 0;
@@ -218,7 +218,7 @@ TEST_P(RetainedFrameTest, EveryFrameOfARandomSequenceIsTheGeneralRender) {
     const uint64_t seed = base + c;
     std::mt19937_64 random(seed);
     render::SetPixelShortcutMask(GetParam());
-    ClockSpec clock = RandomClock(random);
+    TestClock clock = RandomClock(random);
     bool showSecondHand = true;
     Load(clock, showSecondHand);
     SYSTEMTIME now = At(static_cast<WORD>(random() % 24), static_cast<WORD>(random() % 60),
@@ -287,11 +287,11 @@ namespace {
 TEST_P(RetainedFrameTest, ALoadIntoTheSameMemoryStartsAfresh) {
   render::SetPixelShortcutMask(GetParam());
   std::mt19937_64 random(77);
-  ClockSpec clock = RandomClock(random);
+  TestClock clock = RandomClock(random);
   while (clock.layers.size() < 3) clock = RandomClock(random);
-  clock.layers[0] = LayerSpec{Image, 0, 0, 0, 0, clock.width, clock.height,
+  clock.layers[0] = TestLayer{Image, 0, 0, 0, 0, clock.width, clock.height,
                               RandomImage(random, clock.width, clock.height)};
-  clock.layers[1] = LayerSpec{MinuteHand, static_cast<float>(clock.width) / 2, static_cast<float>(clock.height) / 2,
+  clock.layers[1] = TestLayer{MinuteHand, static_cast<float>(clock.width) / 2, static_cast<float>(clock.height) / 2,
                               1.5f, 9.5f, 3, 10, RandomImage(random, 3, 10)};
   Load(clock, true);
   const SYSTEMTIME now = At(10, 8, 37);
@@ -299,9 +299,9 @@ TEST_P(RetainedFrameTest, ALoadIntoTheSameMemoryStartsAfresh) {
   RenderFrame(1, 1);
   // The "new" clock: other pixels in every image, in place.
   for (size_t i = 0; i < clock.layers.size(); ++i) {
-    LayerSpec& spec = clock.layers[i];
-    spec.pixels = RandomImage(random, spec.width, spec.height);
-    std::memcpy(g_item.layers[i].image.pixels, spec.pixels.data(), spec.pixels.size());
+    TestLayer& wanted = clock.layers[i];
+    wanted.pixels = RandomImage(random, wanted.width, wanted.height);
+    std::memcpy(g_item.layers[i].image.pixels, wanted.pixels.data(), wanted.pixels.size());
   }
   std::memset(g_item.baseBuffer.pixels, 0, static_cast<size_t>(clock.width) * clock.height * 4);
   if (g_item.secondsBuffer.pixels)
