@@ -275,3 +275,60 @@ TEST_F(EnumTest, AChangeByAnotherProgramBetweenStepsIsSeen) {
   EXPECT_EQ(CeUtf16ToUtf8(ValueNameAt(key, 2, &result)), "d");
   EXPECT_EQ(CeUtf16ToUtf8(SubKeyAt(key, 2, &result)), "d");
 }
+
+namespace {
+
+std::u16string Numbered(const char16_t* prefix, int i) {
+  std::u16string name = prefix;
+  for (char c : std::to_string(1000 + i)) name += static_cast<char16_t>(c);
+  return name;
+}
+
+}  // namespace
+
+// A long walk reads entries ahead of the caller: each index still gives its own
+// entry once, large values come whole, and a call that found the name buffer too
+// short gives the same entry when asked again.
+TEST_F(EnumTest, ALongWalkGivesEveryEntryOnceWhateverItsSize) {
+  constexpr int kCount = 700;
+  HKEY key = Key(u"Long");
+  auto payload = [](int i) {
+    // Every 50th value is large, so that a batch ends early on its size.
+    std::vector<BYTE> bytes(i % 50 == 7 ? 150 * 1024 : 4);
+    for (size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<BYTE>(i + j);
+    return bytes;
+  };
+  for (int i = 0; i < kCount; ++i) {
+    Set(key, Numbered(u"v", i), REG_BINARY, payload(i));
+    Key(u"Long\\" + Numbered(u"k", i));
+  }
+
+  std::vector<BYTE> data(200 * 1024);
+  for (DWORD index = 0; index < kCount; ++index) {
+    SCOPED_TRACE(index);
+    WCHAR name[64];
+    DWORD length = index % 97 == 5 ? 2 : 64;  // now and then too short, then asked again
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG result = RegEnumValueW(key, index, name, &length, nullptr, nullptr, data.data(), &size);
+    if (result == ERROR_MORE_DATA) {
+      length = 64;
+      size = static_cast<DWORD>(data.size());
+      result = RegEnumValueW(key, index, name, &length, nullptr, nullptr, data.data(), &size);
+    }
+    ASSERT_EQ(result, ERROR_SUCCESS);
+    ASSERT_EQ(CeUtf16ToUtf8(std::u16string(name, length)), CeUtf16ToUtf8(Numbered(u"v", static_cast<int>(index))));
+    std::vector<BYTE> wanted = payload(static_cast<int>(index));
+    ASSERT_EQ(size, wanted.size());
+    ASSERT_TRUE(std::equal(wanted.begin(), wanted.end(), data.begin()));
+
+    LONG keyResult = ERROR_SUCCESS;
+    std::u16string subKey = SubKeyAt(key, index, &keyResult);
+    ASSERT_EQ(keyResult, ERROR_SUCCESS);
+    ASSERT_EQ(CeUtf16ToUtf8(subKey), CeUtf16ToUtf8(Numbered(u"k", static_cast<int>(index))));
+  }
+  LONG result = ERROR_SUCCESS;
+  EXPECT_TRUE(ValueNameAt(key, kCount, &result).empty());
+  EXPECT_EQ(result, ERROR_NO_MORE_ITEMS);
+  EXPECT_TRUE(SubKeyAt(key, kCount, &result).empty());
+  EXPECT_EQ(result, ERROR_NO_MORE_ITEMS);
+}

@@ -48,12 +48,16 @@ LONG DeletePath(const OpenKey& parent, const std::vector<std::u16string_view>& n
   return CommitIfDone(transaction, error);
 }
 
-LONG EnumSubKey(const OpenKey& key, DWORD index, std::u16string* name, int64_t* written) {
+LONG EnumSubKey(const OpenKey& key, DWORD index, StoredSubKey* subKey) {
   Database& db = *key.database;
+  {
+    std::lock_guard<std::recursive_mutex> lock(db.mutex());
+    if (SubKeyReadAhead(db, index, key.subKeys, subKey)) return ERROR_SUCCESS;
+  }
   Transaction transaction(db, Transaction::Kind::Read);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
   LONG error = CheckKey(db, key.id);
-  if (error == ERROR_SUCCESS) error = SubKeyAt(db, key.id, index, key.subKeys, name, written);
+  if (error == ERROR_SUCCESS) error = SubKeyAt(db, key.id, index, key.subKeys, subKey);
   return CommitIfDone(transaction, error);
 }
 
@@ -108,10 +112,11 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWO
   LONG error = ResolveKey(key, &open);
   if (error != ERROR_SUCCESS) return error;
   if (!name || !nameLength || reserved || (keyClass && !classLength)) return ERROR_INVALID_PARAMETER;
-  std::u16string found;
-  int64_t written = 0;
-  error = EnumSubKey(open, index, &found, &written);
+  StoredSubKey subKey;
+  error = EnumSubKey(open, index, &subKey);
   if (error != ERROR_SUCCESS) return error;
+  const std::u16string& found = subKey.name;
+  const int64_t written = subKey.written;
   // Lengths count characters with the terminating 0; nothing is written unless all fits.
   if (found.size() + 1 > *nameLength) return ERROR_MORE_DATA;
   if (keyClass && *classLength < 1) return ERROR_MORE_DATA;

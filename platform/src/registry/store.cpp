@@ -1,5 +1,6 @@
 #include "registry/store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -119,31 +120,93 @@ bool CanStep(const EnumCursor* cursor, DWORD index, const ChangeStamp& version) 
   return cursor && cursor->valid && index > 0 && cursor->index == index - 1 && cursor->version == version;
 }
 
-LONG SubKeyAt(Database& db, KeyId parent, DWORD index, EnumCursor* cursor, std::u16string* name, int64_t* written) {
+namespace {
+
+// A walk starts reading 8 entries at a time and doubles that with each step, so a
+// look at the first entry or two stays cheap and a long walk makes few queries.
+// Large values end a batch early, so that what is kept stays small.
+constexpr size_t kFirstBatch = 8;
+constexpr size_t kLargestBatch = 256;
+constexpr size_t kReadAheadBytes = 256 * 1024;
+
+size_t BatchSize(const EnumCursor* cursor, bool step) {
+  if (!cursor) return 1;
+  return step ? std::min(std::max(cursor->batch, kFirstBatch) * 2, kLargestBatch) : kFirstBatch;
+}
+
+// Starts a new batch at `index`, dropping what an earlier one left.
+void StartBatch(EnumCursor* cursor, DWORD index, const ChangeStamp& version, size_t batch) {
+  cursor->valuesAhead.clear();
+  cursor->subKeysAhead.clear();
+  cursor->taken = 0;
+  cursor->index = index;
+  cursor->version = version;
+  cursor->batch = batch;
+  cursor->valid = true;
+}
+
+// The next entry of the batch when `index` continues the last step and nothing
+// has been written since the batch was read (by this connection or another).
+template <typename Entry>
+Entry* NextAhead(Database& db, DWORD index, EnumCursor* cursor, std::vector<Entry>& ahead) {
+  if (!cursor->valid || index == 0 || cursor->index != index - 1 || cursor->taken >= ahead.size())
+    return nullptr;
+  ChangeStamp version;
+  if (db.ChangeVersion(&version) != ERROR_SUCCESS || !(version == cursor->version)) return nullptr;
+  cursor->index = index;
+  return &ahead[cursor->taken++];
+}
+
+}  // namespace
+
+bool SubKeyReadAhead(Database& db, DWORD index, EnumCursor* cursor, StoredSubKey* subKey) {
+  auto* entry = cursor ? NextAhead(db, index, cursor, cursor->subKeysAhead) : nullptr;
+  if (!entry) return false;
+  cursor->folded = std::move(entry->first);
+  *subKey = std::move(entry->second);
+  return true;
+}
+
+bool ValueReadAhead(Database& db, DWORD index, EnumCursor* cursor, StoredValue* value) {
+  auto* entry = cursor ? NextAhead(db, index, cursor, cursor->valuesAhead) : nullptr;
+  if (!entry) return false;
+  cursor->seq = entry->first;
+  *value = std::move(entry->second);
+  return true;
+}
+
+LONG SubKeyAt(Database& db, KeyId parent, DWORD index, EnumCursor* cursor, StoredSubKey* subKey) {
   ChangeStamp version;
   LONG error = db.ChangeVersion(&version);
   if (error != ERROR_SUCCESS) return error;
   const bool step = CanStep(cursor, index, version);
+  const size_t batch = BatchSize(cursor, step);
   if (cursor) cursor->valid = false;
   Statement query(db, step ? "SELECT name, written, folded FROM keys WHERE parent = ?1 AND folded > ?2"
-                             " ORDER BY folded LIMIT 1"
-                           : "SELECT name, written, folded FROM keys WHERE parent = ?1 ORDER BY folded LIMIT 1 OFFSET ?3");
+                             " ORDER BY folded LIMIT ?4"
+                           : "SELECT name, written, folded FROM keys WHERE parent = ?1 ORDER BY folded LIMIT ?4 OFFSET ?3");
   query.Bind(1, parent);
   if (step)
     query.Bind(2, cursor->folded.data(), cursor->folded.size());
   else
     query.Bind(3, static_cast<int64_t>(index));
+  query.Bind(4, static_cast<int64_t>(batch));
   int rc = query.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return query.status();
-  *name = NameFrom(query, 0);
-  *written = query.Int(1);
-  if (cursor) {
-    cursor->folded.assign(static_cast<const char*>(query.Bytes(2)), query.Size(2));
-    cursor->index = index;
-    cursor->version = version;
-    cursor->valid = true;
+  subKey->name = NameFrom(query, 0);
+  subKey->written = query.Int(1);
+  if (!cursor) return ERROR_SUCCESS;
+  StartBatch(cursor, index, version, batch);
+  cursor->folded.assign(static_cast<const char*>(query.Bytes(2)), query.Size(2));
+  while (query.Step() == SQLITE_ROW) {
+    auto& [folded, next] = cursor->subKeysAhead.emplace_back();
+    folded.assign(static_cast<const char*>(query.Bytes(2)), query.Size(2));
+    next.name = NameFrom(query, 0);
+    next.written = query.Int(1);
   }
+  // A batch cut short by a failing step is dropped; the next call asks again.
+  if (query.status() != ERROR_SUCCESS) cursor->subKeysAhead.clear();
   return ERROR_SUCCESS;
 }
 
@@ -194,24 +257,31 @@ LONG ValueAt(Database& db, KeyId key, DWORD index, EnumCursor* cursor, StoredVal
   LONG error = db.ChangeVersion(&version);
   if (error != ERROR_SUCCESS) return error;
   const bool step = CanStep(cursor, index, version);
+  const size_t batch = BatchSize(cursor, step);
   if (cursor) cursor->valid = false;
-  Statement query(db, step ? "SELECT name, type, data, seq FROM vals WHERE key = ?1 AND seq > ?2 ORDER BY seq LIMIT 1"
-                           : "SELECT name, type, data, seq FROM vals WHERE key = ?1 ORDER BY seq LIMIT 1 OFFSET ?3");
+  Statement query(db, step ? "SELECT name, type, data, seq FROM vals WHERE key = ?1 AND seq > ?2 ORDER BY seq LIMIT ?4"
+                           : "SELECT name, type, data, seq FROM vals WHERE key = ?1 ORDER BY seq LIMIT ?4 OFFSET ?3");
   query.Bind(1, key);
   if (step)
     query.Bind(2, cursor->seq);
   else
     query.Bind(3, static_cast<int64_t>(index));
+  query.Bind(4, static_cast<int64_t>(batch));
   int rc = query.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return query.status();
   ValueFrom(query, value);
-  if (cursor) {
-    cursor->seq = query.Int(3);
-    cursor->index = index;
-    cursor->version = version;
-    cursor->valid = true;
+  if (!cursor) return ERROR_SUCCESS;
+  StartBatch(cursor, index, version, batch);
+  cursor->seq = query.Int(3);
+  size_t bytes = value->data.size();
+  while (bytes < kReadAheadBytes && query.Step() == SQLITE_ROW) {
+    auto& [seq, next] = cursor->valuesAhead.emplace_back();
+    ValueFrom(query, &next);
+    seq = query.Int(3);
+    bytes += next.data.size() + next.name.size() * sizeof(char16_t);
   }
+  if (query.status() != ERROR_SUCCESS) cursor->valuesAhead.clear();
   return ERROR_SUCCESS;
 }
 

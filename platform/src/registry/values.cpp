@@ -27,6 +27,10 @@ LONG ReadValue(const OpenKey& key, std::u16string_view name, StoredValue* value)
 
 LONG ReadValueAt(const OpenKey& key, DWORD index, StoredValue* value) {
   Database& db = *key.database;
+  {
+    std::lock_guard<std::recursive_mutex> lock(db.mutex());
+    if (ValueReadAhead(db, index, key.values, value)) return ERROR_SUCCESS;
+  }
   Transaction transaction(db, Transaction::Kind::Read);
   if (transaction.status() != ERROR_SUCCESS) return transaction.status();
   LONG error = CheckKey(db, key.id);
