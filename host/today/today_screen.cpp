@@ -31,17 +31,23 @@ std::u16string DateLine(const SYSTEMTIME& now) {
 
 }  // namespace
 
-TodayScreen::~TodayScreen() {
+TodayScreen::~TodayScreen() { Destroy(); }
+
+void TodayScreen::Destroy() {
   UnloadItems();
   if (window_ != nullptr) {
     KillTimer(window_, kRefreshTimer);
     DestroyWindow(window_);
+    window_ = nullptr;
     CeSetDesktopWindow(nullptr);
   }
   DeleteWallpaper();
 }
 
 bool TodayScreen::Create(const std::string& wallpaperPath, std::string* error) {
+  // A screen made again replaces the one before: its window would otherwise stay
+  // on the device, still pointing at this object after the object is gone.
+  Destroy();
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));

@@ -35,7 +35,8 @@ class TodayScreen {
   TodayScreen& operator=(const TodayScreen&) = delete;
 
   // Makes the desktop window and brings it to the front. wallpaperPath empty: the
-  // device's own wallpaper (\Windows\wallpaper.png, else one drawn by code).
+  // device's own wallpaper (\Windows\wallpaper.png, else one drawn by code). A
+  // second Create replaces the first screen, its items unloaded.
   bool Create(const std::string& wallpaperPath, std::string* error);
 
   // Loads every enabled item of the registry, initialises it, asks its height and
@@ -64,6 +65,8 @@ class TodayScreen {
   LRESULT DrawWatermark(const TODAYDRAWWATERMARKINFO* info);
   void PrepareWallpaper();
   void DeleteWallpaper();
+  // Unloads the items and destroys the window and the wallpaper's drawing.
+  void Destroy();
   void Layout();
   void LoadItem(HostedItem* item);
   void InitializeItem(HostedItem* item);

@@ -110,6 +110,32 @@ TEST_F(TodayHostTest, TheRealModuleShowsItsClockCentredOverTheWallpaper) {
   EXPECT_EQ(Pixel(picture, 120, TodayScreen::kHeaderHeight + 60), kBlue) << "below the item, the wallpaper";
 }
 
+// A screen made again replaces the first: its window and its item's window are
+// gone (left behind, they would reach the screen object after it is destroyed),
+// and the new screen shows the clock as the first did.
+TEST_F(TodayHostTest, MakingTheScreenAgainReplacesTheFirstWindow) {
+  WriteRedClock("Windows", "Red");
+  todaytest::WriteClockItem(u"\\Windows\\zentick.dll", u"Red", 0, 1);
+  Show();
+  HWND firstScreen = screen_.window();
+  ASSERT_EQ(screen_.items().size(), 1u);
+  HWND firstItem = screen_.items()[0].window;
+  ASSERT_NE(firstItem, nullptr);
+  {
+    ManualClockDriver clock;  // the item's tick thread, stopped with its window, sleeps on the device clock
+    std::string error;
+    ASSERT_TRUE(screen_.Create(wallpaperPath_, &error)) << error;
+  }
+  screen_.LoadItems();
+  PumpUntilIdle();
+  EXPECT_FALSE(IsWindow(firstScreen));
+  EXPECT_FALSE(IsWindow(firstItem));
+  ASSERT_TRUE(IsWindow(screen_.window()));
+  ASSERT_EQ(screen_.items().size(), 1u);
+  RgbaImage picture = CaptureScreenPicture();
+  EXPECT_EQ(Pixel(picture, 120, TodayScreen::kHeaderHeight + 25), kRed);
+}
+
 // The item looks for clock files beside its own module, wherever the registry says it is.
 TEST_F(TodayHostTest, TheModulesFolderIsWhereTheRegistrySaysItsModuleIs) {
   fs::create_directories(device_.HostPath("Program Files/Clock"));
