@@ -228,9 +228,13 @@ TEST_F(HostProgramsTest, TheHostEndsTheAppletItStartedWhenItQuits) {
   ASSERT_EQ(Shell("command -v xvfb-run").status, 0) << "xvfb-run is needed for the live window (package xvfb)";
   std::string applet = "pgrep -f \"[t]odayoptions --device-root " + root_.string() + " \"";
   // All inside one virtual display, so that the display's end cannot end the applet.
-  std::string script = Host("--window --press s --close-after 4000") + " & seen=no; for i in $(seq 60); do if " +
-                       applet + " >/dev/null; then seen=yes; break; fi; sleep 0.05; done; wait; echo applet seen: " +
-                       "$seen; " + applet + " >/dev/null && echo applet left behind || echo applet gone";
+  // The applet is looked for as long as the host runs (at most a minute): a slow
+  // machine may take seconds to open the window that presses the key.
+  std::string script = Host("--window --press s --close-after 4000") +
+                       " & host=$!; seen=no; for i in $(seq 1200); do if " + applet +
+                       " >/dev/null; then seen=yes; break; fi; kill -0 $host 2>/dev/null || break; sleep 0.05; done;" +
+                       " wait; echo applet seen: $seen; " + applet +
+                       " >/dev/null && echo applet left behind || echo applet gone";
   CommandRun run = Shell("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a sh -c '" + Quoted(script) + "'");
   EXPECT_NE(run.output.find("applet seen: yes"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("applet gone"), std::string::npos) << run.output;
