@@ -8,16 +8,14 @@
 
 #include "common/clock_writer.h"
 #include "common/rgba_image.h"
+#include "support/process_run.h"
 
 namespace clvtest {
 
-struct ToolResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
+using ToolResult = ProcessRun;
 
-// Runs a program from the build's bin folder with the given arguments.
+// Runs a program from the build's bin folder with the given arguments, its standard
+// input /dev/null.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 inline ToolResult RunClvtool(const std::vector<std::string>& arguments) { return RunProgram("clvtool", arguments); }
 
