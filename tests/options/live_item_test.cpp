@@ -88,9 +88,9 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
   HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
   ASSERT_NE(module, nullptr);
   auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(240))));
-  auto options =
-      reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(241))));
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_INITIALIZE))));
+  auto options = reinterpret_cast<DLGPROC>(
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
   TODAYLISTITEM item{};
   item.fEnabled = TRUE;
   HWND window = initialize(&item, host);
@@ -116,7 +116,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
     EXPECT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
     EXPECT_TRUE(CePressDone(dialog));
   });
-  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(500), host, options, 0), 1);
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), host, options, 0), 1);
   CeSetDialogAutomation({});
 
   // The stored position changed; the running item still paints its loaded clock centred.
@@ -169,9 +169,9 @@ TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule)
   HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
   ASSERT_NE(module, nullptr);
   auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(240))));
-  auto options =
-      reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(241))));
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_INITIALIZE))));
+  auto options = reinterpret_cast<DLGPROC>(
+      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
   TODAYLISTITEM item{};
   item.fEnabled = TRUE;
   HWND window = initialize(&item, host);
@@ -183,7 +183,7 @@ TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule)
   }
 
   CeSetDialogAutomation([](HWND dialog) { EXPECT_TRUE(CePressDone(dialog)); });
-  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(500), host, options, 0), 1);
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), host, options, 0), 1);
   CeSetDialogAutomation({});
   FreeLibrary(module);
   const CeGdiStats after = CeGdiStatistics();

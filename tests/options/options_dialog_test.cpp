@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kBuiltModule = ZENTICK_BINARY_DIR "/device/Windows/zentick.dll";
 
+// The host shows the dialog that the Today contract names; the item's resource
+// script must number its options dialog so.
+static_assert(kOptionsDialogResource == TODAY_OPTIONS_DIALOG_RESOURCE);
+
 struct StoredValue {
   DWORD type = 0;
   std::vector<BYTE> bytes;
@@ -36,7 +40,8 @@ class OptionsDialogTest : public ::testing::Test {
     device_.WriteFile("Windows/notes.txt", "not a clock");
     module_ = LoadLibraryW(u"\\Windows\\zentick.dll");
     ASSERT_NE(module_, nullptr);
-    procedure_ = reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module_, MAKEINTRESOURCEW(241))));
+    procedure_ = reinterpret_cast<DLGPROC>(
+        reinterpret_cast<void (*)()>(GetProcAddressW(module_, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
     ASSERT_NE(procedure_, nullptr);
     CeClearMessageBoxLog();
     CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
@@ -79,7 +84,7 @@ class OptionsDialogTest : public ::testing::Test {
       if (!ended_) EndDialog(dialog, 9999);  // a script that leaves the dialog open
     });
     ended_ = false;
-    return DialogBoxParamW(module_, MAKEINTRESOURCEW(500), nullptr, procedure_, 0);
+    return DialogBoxParamW(module_, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), nullptr, procedure_, 0);
   }
   void Done(HWND dialog) {
     ASSERT_TRUE(CePressDone(dialog));
