@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "options/item_module.h"
 #include "settings/options_dialog.h"
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 LRESULT CALLBACK BlueWatermark(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == TODAYM_DRAWWATERMARK) {
@@ -54,6 +54,14 @@ void StoreCentredClock(const std::u16string& name) {
 }
 
 // A full-screen window of the Today host's kind, with a blue watermark, made the desktop.
+// A device at a fixed time, with the usual screen and the item's module in \Windows\.
+void PrepareDevice(const TempDeviceRoot& device) {
+  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
+  ASSERT_TRUE(CeClockUseManual(&start, 0));
+  CeSetScreenSize(240, 320);
+  InstallItemModule(device);
+}
+
 HWND MakeTodayHost(const char16_t* className) {
   WNDCLASSW hostClass{};
   hostClass.lpfnWndProc = BlueWatermark;
@@ -67,10 +75,7 @@ HWND MakeTodayHost(const char16_t* className) {
 
 TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSettings) {
   TempDeviceRoot device;
-  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
-  ASSERT_TRUE(CeClockUseManual(&start, 0));
-  CeSetScreenSize(240, 320);
-  fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device.HostPath("Windows/zentick.dll"));
+  ASSERT_NO_FATAL_FAILURE(PrepareDevice(device));
   fixture::ClockContent clock;
   clock.width = 60;
   clock.height = 40;
@@ -85,12 +90,10 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
 
   HWND host = MakeTodayHost(u"LiveItemHost");
   SetForegroundWindow(host);
-  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  HMODULE module = LoadItemModule();
   ASSERT_NE(module, nullptr);
-  auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_INITIALIZE))));
-  auto options = reinterpret_cast<DLGPROC>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
+  PFNCUSTOMINITIALIZEITEM initialize = ItemInitializeEntry(module);
+  DLGPROC options = ItemOptionsEntry(module);
   TODAYLISTITEM item{};
   item.fEnabled = TRUE;
   HWND window = initialize(&item, host);
@@ -147,10 +150,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
 // once, when the module goes), so nothing is left alive after FreeLibrary.
 TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule) {
   TempDeviceRoot device;
-  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
-  ASSERT_TRUE(CeClockUseManual(&start, 0));
-  CeSetScreenSize(240, 320);
-  fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device.HostPath("Windows/zentick.dll"));
+  ASSERT_NO_FATAL_FAILURE(PrepareDevice(device));
   fixture::ClockContent clock;
   clock.width = 8;
   clock.height = 8;
@@ -166,12 +166,10 @@ TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule)
 
   HWND host = MakeTodayHost(u"HalfLoadHost");
   const CeGdiStats before = CeGdiStatistics();
-  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  HMODULE module = LoadItemModule();
   ASSERT_NE(module, nullptr);
-  auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_INITIALIZE))));
-  auto options = reinterpret_cast<DLGPROC>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
+  PFNCUSTOMINITIALIZEITEM initialize = ItemInitializeEntry(module);
+  DLGPROC options = ItemOptionsEntry(module);
   TODAYLISTITEM item{};
   item.fEnabled = TRUE;
   HWND window = initialize(&item, host);
