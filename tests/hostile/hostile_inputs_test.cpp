@@ -167,6 +167,8 @@ TEST_F(HostileInputTest, EachEndsWithItsOneLineAndLeavesNothingBehind) {
       {"check of /dev/zero", "clvtool", {"check", "/dev/zero"}, 1, "is a device"},
       {"render of a FIFO", "clvtool", {"render", "@/fifo", "-o", "@/out.png"}, 1, "is a pipe (FIFO)"},
       {"extract of a folder", "clvtool", {"extract", "@/folder.clv", "-o", "@/x"}, 1, "is a folder"},
+      {"extract into a folder below a file", "clvtool", {"extract", "@/small.clv", "-o", "@/small.clv/x"}, 1,
+       "cannot be made: Not a directory"},
       {"sheet of /dev/zero", "clvtool", {"sheet", "/dev/zero", "-o", "@/out.png"}, 1, "is a device"},
       {"a sheet too large once zoomed", "clvtool", {"sheet", "@/largest.clv", "--zoom", "8", "-o", "@/out.png"}, 2,
        "more than the 200000000 pixels"},

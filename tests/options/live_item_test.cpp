@@ -17,7 +17,6 @@
 
 namespace {
 
-
 LRESULT CALLBACK BlueWatermark(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == TODAYM_DRAWWATERMARK) {
     auto* info = reinterpret_cast<TODAYDRAWWATERMARKINFO*>(lParam);

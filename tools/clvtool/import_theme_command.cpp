@@ -179,12 +179,7 @@ int RunImportTheme(const ImportThemeCommand& command) {
     layers.push_back(std::move(layer));
   }
 
-  std::error_code code;
-  std::filesystem::create_directories(command.outputFolder, code);
-  if (code) {
-    ReportError(command.outputFolder, "cannot be made: " + code.message());
-    return kExitCannotWrite;
-  }
+  if (!MakeOutputFolder(command.outputFolder)) return kExitCannotWrite;
   nlohmann::json entries = nlohmann::json::array();
   for (const ImportedLayer& layer : layers) {
     const std::string path = (std::filesystem::path(command.outputFolder) / layer.part->file).string();
