@@ -9,6 +9,7 @@
 #include "common/clock_writer.h"
 #include "common/rgba_image.h"
 #include "support/process_run.h"
+#include "support/temp_folder.h"
 
 namespace clvtest {
 
@@ -20,17 +21,8 @@ ToolResult RunProgram(const std::string& program, const std::vector<std::string>
 inline ToolResult RunClvtool(const std::vector<std::string>& arguments) { return RunProgram("clvtool", arguments); }
 
 // A temporary folder, removed with everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct TempFolder : ::TempFolder {
+  TempFolder() : ::TempFolder("clvtool-test") {}
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
