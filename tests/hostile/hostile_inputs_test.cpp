@@ -62,7 +62,7 @@ std::vector<uint8_t> SmallClock() {
   return fixture::BuildClockFile(clock).bytes;
 }
 
-// The largest clock the item draws: 2147 x 2147 with a dial of that size.
+// A large clock: 2147 x 2147 with a dial of that size, too large for a sheet zoomed 8 times.
 std::vector<uint8_t> LargestClock() {
   fixture::ClockContent clock;
   clock.width = 2147;
