@@ -8,30 +8,23 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "clock_fuzz_support.h"
 #include "clockfile/loader.h"
 #include "clvtool/commands.h"
 #include "item/item.h"
 #include "item/item_entry.h"
-#include "settings/settings.h"
 #include "support/item_reset.h"
 
 namespace {
 
-constexpr const WCHAR* kClockPath = u"\\Windows\\fuzz.clv";
-
-std::string& DeviceRoot() {
-  static std::string root;
-  return root;
-}
-
 // info --json and check --json of the same bytes, as a host file; they run the
 // loader in a device of their own, so the fuzzer's device is set again afterwards.
 void CheckToolsAgree(const uint8_t* data, size_t size) {
-  const std::string path = DeviceRoot() + "/tools.clv";
+  const std::string path = FuzzDeviceRoot() + "/tools.clv";
   FILE* out = fopen(path.c_str(), "wb");
   if (out == nullptr) abort();
   if (size > 0 && fwrite(data, 1, size, out) != size) abort();
@@ -40,25 +33,12 @@ void CheckToolsAgree(const uint8_t* data, size_t size) {
   check.file = path;
   const nlohmann::json info = InfoReportJson(path);
   const nlohmann::json checked = CheckReportJson(check);
-  CeSetDeviceRoot(DeviceRoot().c_str());
+  CeSetDeviceRoot(FuzzDeviceRoot().c_str());
   const std::string problems = ReportsDisagree(info, checked);
   if (!problems.empty()) {
     fprintf(stderr, "info and check disagree: %s\n", problems.c_str());
     abort();
   }
-}
-
-bool IsKnownOutcome(DWORD code) {
-  switch (code) {
-    case kErrorNone:
-    case kErrorSettingsOrOpen:
-    case kErrorBadMagic:
-    case kErrorBadFormat:
-    case kErrorReadFailure:
-    case kErrorNoBuffer:
-      return true;
-  }
-  return false;
 }
 
 // A decoded image is whole and of a size the blits take.
@@ -68,7 +48,7 @@ bool IsImageWhole(const DibSurface& image) {
 }
 
 void CheckState() {
-  if (!IsKnownOutcome(g_item.error.code)) abort();
+  if (!IsKnownLoadOutcome(g_item.error.code)) abort();
   if (g_item.layerCount > kMaxLayers) abort();
   for (const ClockLayer& layer : g_item.layers) {
     if (!IsImageWhole(layer.image)) abort();
@@ -91,41 +71,19 @@ void CheckState() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A device of its own, so that a run touches no other device's files.
-  std::string root = (std::filesystem::temp_directory_path() / "zentick-fuzz-XXXXXX").string();
-  if (mkdtemp(root.data()) == nullptr) abort();
-  std::filesystem::create_directories(root + "/Windows");
-  CeSetDeviceRoot(root.c_str());
-  DeviceRoot() = root;
-  static std::string removeAtExit = root;
-  atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(removeAtExit, ignored);
-  });
+  MakeFuzzDevice();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
-  HANDLE file = CreateFileW(kClockPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) abort();
-  DWORD written = 0;
-  if (size > 0 && (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) || written != size)) abort();
-  CloseHandle(file);
-
-  // As LoadSettings leaves the state for a load.
-  ResetItemState();
-  ResetLoadState();
-  wcscpy(g_item.moduleFolder, u"\\Windows\\");
-  wcscpy(g_item.settings.ClockFileName, u"fuzz");
-  g_item.settings.ShowSecondHand = 1;
+  WriteFuzzClockFile(data, size);
+  PrepareFuzzClockLoad(TRUE);
 
   LoadClockFile();
   CheckState();
 
-  // The file is closed whatever the outcome.
-  HANDLE again = CreateFileW(kClockPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (again == INVALID_HANDLE_VALUE) abort();
-  CloseHandle(again);
+  CheckFuzzClockFileClosed();
 
   ReleaseClockResources();
   ResetItemState();

@@ -9,22 +9,17 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
+#include "clock_fuzz_support.h"
 #include "clockfile/loader.h"
 #include "item/item.h"
 #include "item/item_entry.h"
 #include "render/composer.h"
 #include "render/pixel_paths.h"
 #include "render/rotated_blit_paths.h"
-#include "support/item_reset.h"
 
 namespace {
-
-constexpr const WCHAR* kClockPath = u"\\Windows\\fuzz.clv";
 
 // Header: flags, fault, skip, count, hour, minute, second; the clock file follows.
 constexpr size_t kHeaderSize = 7;
@@ -32,21 +27,8 @@ constexpr size_t kHeaderSize = 7;
 const CeFault kFaults[] = {CeFault::SetFilePointer, CeFault::ReadFile, CeFault::LocalAlloc, CeFault::CreateDIBSection,
                            CeFault::CreateCompatibleDC};
 
-bool IsKnownOutcome(DWORD code) {
-  switch (code) {
-    case kErrorNone:
-    case kErrorSettingsOrOpen:
-    case kErrorBadMagic:
-    case kErrorBadFormat:
-    case kErrorReadFailure:
-    case kErrorNoBuffer:
-      return true;
-  }
-  return false;
-}
-
 void CheckState() {
-  if (!IsKnownOutcome(g_item.error.code)) abort();
+  if (!IsKnownLoadOutcome(g_item.error.code)) abort();
   if (g_item.layerCount > kMaxLayers) abort();
   if (g_item.secondsStart != 0 && (g_item.secondsStart < 1 || g_item.secondsStart >= g_item.layerCount)) abort();
   if (g_item.error.code == kErrorNone && g_item.baseBuffer.pixels == nullptr) abort();
@@ -78,15 +60,7 @@ Frame RenderWith(bool fastPaths) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string root = (std::filesystem::temp_directory_path() / "zentick-fuzz-XXXXXX").string();
-  if (mkdtemp(root.data()) == nullptr) abort();
-  std::filesystem::create_directories(root + "/Windows");
-  CeSetDeviceRoot(root.c_str());
-  static std::string removeAtExit = root;
-  atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(removeAtExit, ignored);
-  });
+  MakeFuzzDevice();
   return 0;
 }
 
@@ -103,17 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* clock = data + kHeaderSize;
   const size_t clockSize = size - kHeaderSize;
 
-  HANDLE file = CreateFileW(kClockPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) abort();
-  DWORD written = 0;
-  if (clockSize > 0 && (!WriteFile(file, clock, static_cast<DWORD>(clockSize), &written, nullptr) || written != clockSize))
-    abort();
-  CloseHandle(file);
-
-  ResetItemState();
-  wcscpy(g_item.moduleFolder, u"\\Windows\\");
-  wcscpy(g_item.settings.ClockFileName, u"fuzz");
-  g_item.settings.ShowSecondHand = flags & 1;
+  WriteFuzzClockFile(clock, clockSize);
+  PrepareFuzzClockLoad(flags & 1);
 
   // Fault 0 to 4: that call fails count times after skip successful ones; others: none.
   const size_t faultIndex = fault % 8;
@@ -134,10 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((g_item.secondsStart != 0) != !fast.seconds.empty()) abort();
   }
 
-  // The file is closed whatever the outcome.
-  HANDLE again = CreateFileW(kClockPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (again == INVALID_HANDLE_VALUE) abort();
-  CloseHandle(again);
+  CheckFuzzClockFileClosed();
 
   ReleaseClockResources();
   if (g_item.renderLock != nullptr) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "clockfile/clock_format.h"
 #include "clvtool/manifest.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& message : diagnostics.errors)
     if (message.empty()) abort();
   if (!ok) return 0;
-  if (manifest.width < 1 || manifest.width > kMaxImageSide || manifest.height < 1 || manifest.height > kMaxImageSide)
-    abort();
-  if (manifest.layers.size() > static_cast<size_t>(kManifestMaxLayers)) abort();
+  // The item can make layer buffers of the clock's size.
+  if (SurfaceBytes(manifest.width, manifest.height) == 0) abort();
+  if (manifest.layers.size() > static_cast<size_t>(kMaxLayers)) abort();
   for (const ManifestLayer& layer : manifest.layers) {
     if (layer.png.empty() || layer.pngPath.empty()) abort();
     if (!layer.givenAsBits) {

@@ -97,7 +97,7 @@ int RunTodayOptions(int argc, char** argv) {
     std::fprintf(stderr, "todayoptions: the item reported an error: %s\n", outcome.itemError.c_str());
     return kExitFailure;
   }
-  return outcome.result == kOptionsCancelResult && outcome.cancelled ? kExitCancelled : kExitSuccess;
+  return outcome.cancelled ? kExitCancelled : kExitSuccess;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "settings/options_dialog.h"
 #include "today/device_setup.h"
 #include "today/live_window.h"
 #include "today/snapshot.h"
@@ -19,16 +20,18 @@ std::string DefaultOptionsItem() { return CeUtf16ToUtf8(kClockItemName); }
 
 namespace {
 
-// The options dialog's controls, as its template numbers them.
-constexpr int kClockFileList = 1003;
-constexpr int kCancelButton = 1008;
-constexpr int kLeft = 1009;
-constexpr int kCenter = 1010;
-constexpr int kRight = 1011;
-constexpr int kSecondHand = 1013;
-constexpr int kMargin = 1014;
-constexpr int kMarginValue = 1015;
-constexpr WORD kOptionsDialogResource = 500;
+// The clock item's options dialog, as the item numbers its controls; the dialog
+// resource and the entry point are the Today contract's.
+constexpr int kClockFileList = IDC_CLOCK_FILE;
+constexpr int kCancelButton = IDC_CANCEL_BUTTON;
+constexpr int kLeft = IDC_ALIGN_LEFT;
+constexpr int kCenter = IDC_ALIGN_CENTER;
+constexpr int kRight = IDC_ALIGN_RIGHT;
+constexpr int kSecondHand = IDC_SHOW_SECOND_HAND;
+constexpr int kMargin = IDC_MARGIN;
+constexpr int kMarginValue = IDC_MARGIN_VALUE;
+// The dialog result of the Cancel button.
+constexpr INT_PTR kOptionsCancelResult = kOptionsCancelled;
 
 struct ClickName {
   const char* name;
@@ -237,7 +240,8 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
       reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(TODAY_ORDINAL_OPTIONS))));
   if (procedure == nullptr) {
     FreeLibrary(module);
-    outcome.error = CeUtf16ToUtf8(dllPath) + " has no options dialog (no entry point 241)";
+    outcome.error = CeUtf16ToUtf8(dllPath) + " has no options dialog (no entry point " +
+                    std::to_string(TODAY_ORDINAL_OPTIONS) + ")";
     return outcome;
   }
 
@@ -276,7 +280,7 @@ OptionsOutcome RunOptionsApplet(const OptionsRequest& request) {
     EndDialog(dialog, kOptionsCancelResult);
   });
 
-  outcome.result = DialogBoxParamW(module, MAKEINTRESOURCEW(kOptionsDialogResource), nullptr, procedure, 0);
+  outcome.result = DialogBoxParamW(module, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), nullptr, procedure, 0);
   CeSetDialogAutomation({});
   CeSetMessageBoxAutomation({});
   StopLive();

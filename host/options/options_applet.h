@@ -28,7 +28,7 @@ struct OptionsRequest {
 struct OptionsOutcome {
   bool ok = false;
   std::string error;   // why the applet or its script stopped
-  long long result = 0;  // the dialog's result: 1 after Done, 1008 after Cancel
+  long long result = 0;  // the dialog's result: IDOK after Done, the item's Cancel result after Cancel
   // Cancel was pressed (by --cancel or in the window), rather than the applet ending
   // a script that said neither Done nor Cancel.
   bool cancelled = false;
@@ -36,9 +36,6 @@ struct OptionsOutcome {
   // the choices says so this way); empty when it showed none.
   std::string itemError;
 };
-
-// The dialog result of the Cancel button.
-inline constexpr long long kOptionsCancelResult = 1008;
 
 // Runs the item's options dialog; what it shows and does is printed to stdout
 // (text, or JSON with request.json).

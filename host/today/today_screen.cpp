@@ -115,7 +115,7 @@ void TodayScreen::LoadItem(HostedItem* item) {
   item->initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
       reinterpret_cast<void (*)()>(GetProcAddressW(item->module, MAKEINTRESOURCEW(TODAY_ORDINAL_INITIALIZE))));
   if (item->initialize == nullptr) {
-    item->problem = "the module has no entry point 240";
+    item->problem = "the module has no entry point " + std::to_string(TODAY_ORDINAL_INITIALIZE);
     return;
   }
   InitializeItem(item);

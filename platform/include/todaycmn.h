@@ -45,6 +45,9 @@ typedef struct _TODAYDRAWWATERMARKINFO {
 // Export ordinals of an item module.
 #define TODAY_ORDINAL_INITIALIZE 240
 #define TODAY_ORDINAL_OPTIONS 241
+// The dialog resource of an item's options, which the host shows modally with the
+// procedure of TODAY_ORDINAL_OPTIONS.
+#define TODAY_OPTIONS_DIALOG_RESOURCE 500
 
 typedef HWND(WINAPI* PFNCUSTOMINITIALIZEITEM)(TODAYLISTITEM* item, HWND parent);
 typedef BOOL(CALLBACK* PFNCUSTOMOPTIONSDLGPROC)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

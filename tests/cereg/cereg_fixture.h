@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "cereg/run_tool.h"
 #include "support/device_root.h"
+#include "support/process_run.h"
 #include "support/registry_bytes.h"
 
 // Everything in a registry, in enumeration order: each key's full path, and each
@@ -59,10 +59,16 @@ inline RegistryDump DumpRegistry() {
 
 class CeregTest : public ::testing::Test {
  protected:
+  // The built cereg, its standard input a pipe that carries input and then ends.
+  static ProcessRun RunCereg(const std::vector<std::string>& arguments, const std::string& input = "") {
+    ProcessOptions options;
+    options.input = input;
+    return RunProcess(std::string(ZENTICK_BIN_DIR) + "/cereg", arguments, options);
+  }
   // cereg with --device-root set to this test's root.
-  ToolRun Cereg(std::vector<std::string> arguments, const std::string& input = "") {
+  ProcessRun Cereg(std::vector<std::string> arguments, const std::string& input = "") {
     arguments.insert(arguments.begin(), {"--device-root", root_.path()});
-    return RunTool(std::string(ZENTICK_BIN_DIR) + "/cereg", arguments, input);
+    return RunCereg(arguments, input);
   }
   HKEY Key(const std::u16string& path) {
     HKEY key = nullptr;
@@ -102,14 +108,14 @@ class CeregTest : public ::testing::Test {
   }
   // A failure the way cereg reports one: a non-zero status, nothing on standard
   // output, and one line on standard error that starts "cereg: " and names the problem.
-  static void ExpectOneLineFailure(const ToolRun& run, const std::string& problem) {
+  static void ExpectOneLineFailure(const ProcessRun& run, const std::string& problem) {
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("cereg: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(problem), std::string::npos) << "expected '" << problem << "' in: " << run.err;
   }
-  static void ExpectQuietSuccess(const ToolRun& run) {
+  static void ExpectQuietSuccess(const ProcessRun& run) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");

@@ -101,8 +101,7 @@ TEST_F(EditTest, BadInputIsRefusedWithOneLineAndChangesNothing) {
 }
 
 TEST_F(EditTest, ADeviceRootThatIsNoFolderIsRefused) {
-  ToolRun run = RunTool(std::string(ZENTICK_BIN_DIR) + "/cereg",
-                        {"--device-root", root_.path() + "/none", "set", "HKLM\\A", "v", "REG_SZ", "x"});
+  ProcessRun run = RunCereg({"--device-root", root_.path() + "/none", "set", "HKLM\\A", "v", "REG_SZ", "x"});
   ExpectOneLineFailure(run, "the device root " + root_.path() + "/none is not a folder");
 }
 
@@ -139,7 +138,7 @@ TEST_F(EditTest, QueryShowsAKeyItsValueAndTheWholeRegistry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : "(whole registry)");
-    ToolRun run = Cereg(c.arguments);
+    ProcessRun run = Cereg(c.arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     size_t at = 0;
@@ -150,9 +149,9 @@ TEST_F(EditTest, QueryShowsAKeyItsValueAndTheWholeRegistry) {
     }
   }
   // A listing of a root leaves out the keys that are only on the way to others.
-  ToolRun root = Cereg({"query", "HKLM"});
+  ProcessRun root = Cereg({"query", "HKLM"});
   EXPECT_EQ(root.out.find("HKEY_LOCAL_MACHINE\\Software\n"), std::string::npos) << root.out;
-  ToolRun one = Cereg({"query", "HKLM\\Software\\Clock", "ClockFileName"});
+  ProcessRun one = Cereg({"query", "HKLM\\Software\\Clock", "ClockFileName"});
   EXPECT_EQ(one.out.find("ClockXPosition"), std::string::npos);
 }
 
@@ -166,7 +165,7 @@ TEST_F(EditTest, QueryJsonCarriesTypesSizesDataAndBytes) {
   // A list without its closing 0 is no list: its bytes are shown, not a part of it.
   Set(key, u"Cut multi", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"a\0b", 3), false));
   Key(u"J\\Sub");
-  ToolRun run = Cereg({"query", "HKLM\\J", "--json"});
+  ProcessRun run = Cereg({"query", "HKLM\\J", "--json"});
   ASSERT_EQ(run.status, 0) << run.err;
   nlohmann::json json = nlohmann::json::parse(run.out);
   ASSERT_EQ(json["keys"].size(), 1u);
@@ -184,7 +183,7 @@ TEST_F(EditTest, QueryJsonCarriesTypesSizesDataAndBytes) {
   EXPECT_EQ(values[3], expected("", "REG_BINARY", 3, 1, "ab", nullptr));
   EXPECT_EQ(values[4], expected("Multi", "REG_MULTI_SZ", 7, 10, "61000000620000000000", nlohmann::json{"a", "b"}));
   EXPECT_EQ(values[5], expected("Cut multi", "REG_MULTI_SZ", 7, 6, "610000006200", nullptr));
-  ToolRun one = Cereg({"query", "HKLM\\J", "Number", "--json"});
+  ProcessRun one = Cereg({"query", "HKLM\\J", "Number", "--json"});
   ASSERT_EQ(one.status, 0) << one.err;
   nlohmann::json value = expected("Number", "REG_DWORD", 4, 4, "01020000", 513);
   value["key"] = "HKEY_LOCAL_MACHINE\\J";

@@ -66,16 +66,16 @@ TEST_F(RegFileTest, ExportThenImportIntoAFreshRootKeepsEverything) {
   ExpectQuietSuccess(Cereg({"export", file}));
   std::string text = FileText(file);
   EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n", 0), 0u);
-  ToolRun toStdout = Cereg({"export", "-"});
+  ProcessRun toStdout = Cereg({"export", "-"});
   EXPECT_EQ(toStdout.status, 0);
   EXPECT_EQ(toStdout.out, text);
 
   TempDeviceRoot fresh;
-  ToolRun import = RunTool(std::string(ZENTICK_BIN_DIR) + "/cereg", {"--device-root", fresh.path(), "import", file});
+  ProcessRun import = RunCereg({"--device-root", fresh.path(), "import", file});
   ExpectQuietSuccess(import);
   EXPECT_EQ(DumpRegistry(), original);
   // And the copy exports to the same text.
-  ToolRun again = RunTool(std::string(ZENTICK_BIN_DIR) + "/cereg", {"--device-root", fresh.path(), "export", "-"});
+  ProcessRun again = RunCereg({"--device-root", fresh.path(), "export", "-"});
   EXPECT_EQ(again.out, text);
   CeSetDeviceRoot(root_.path().c_str());
 }
@@ -84,7 +84,7 @@ TEST_F(RegFileTest, ExportThenImportIntoAFreshRootKeepsEverything) {
 // as hex, so nothing is lost.
 TEST_F(RegFileTest, ExportWritesTheReadableFormsWhereTheyAreExact) {
   Populate(&keys_);
-  ToolRun run = Cereg({"export", "-", "HKLM\\Software"});
+  ProcessRun run = Cereg({"export", "-", "HKLM\\Software"});
   ASSERT_EQ(run.status, 0) << run.err;
   const char* expectedLines[] = {
       "[HKEY_LOCAL_MACHINE\\Software]\n",
@@ -179,7 +179,7 @@ TEST_F(RegFileTest, ImportTakesEveryFormOfTheTextFile) {
     std::string file = fresh.path() + "/in.reg";
     fresh.WriteFile("in.reg", c.text);
     ExpectQuietSuccess(
-        RunTool(std::string(ZENTICK_BIN_DIR) + "/cereg", {"--device-root", fresh.path(), "import", file}));
+        RunCereg({"--device-root", fresh.path(), "import", file}));
     const std::u16string key = u"Software\\Imp";
     EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, key, u"Text").bytes, Utf16Bytes(u"Grüße \"quoted\" \\ back"));
     EXPECT_EQ(Read(HKEY_LOCAL_MACHINE, key, u"").bytes, Utf16Bytes(u"default"));
@@ -295,11 +295,11 @@ TEST_F(RegFileTest, AFailureWhileApplyingUndoesTheWholeImport) {
 TEST_F(RegFileTest, EveryCommandHasHelp) {
   for (const char* command : {"query", "set", "delete", "export", "import"}) {
     SCOPED_TRACE(command);
-    ToolRun run = Cereg({command, "--help"});
+    ProcessRun run = Cereg({command, "--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(std::string("Usage: cereg ") + command), std::string::npos) << run.out;
   }
-  ToolRun top = Cereg({"--help"});
+  ProcessRun top = Cereg({"--help"});
   EXPECT_EQ(top.status, 0);
   EXPECT_NE(top.out.find("--device-root"), std::string::npos);
 }

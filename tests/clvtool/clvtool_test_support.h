@@ -8,31 +8,21 @@
 
 #include "common/clock_writer.h"
 #include "common/rgba_image.h"
+#include "support/process_run.h"
+#include "support/temp_folder.h"
 
 namespace clvtest {
 
-struct ToolResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
+using ToolResult = ProcessRun;
 
-// Runs a program from the build's bin folder with the given arguments.
+// Runs a program from the build's bin folder with the given arguments, its standard
+// input /dev/null.
 ToolResult RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 inline ToolResult RunClvtool(const std::vector<std::string>& arguments) { return RunProgram("clvtool", arguments); }
 
 // A temporary folder, removed with everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+struct TempFolder : ::TempFolder {
+  TempFolder() : ::TempFolder("clvtool-test") {}
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path);

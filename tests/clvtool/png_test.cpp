@@ -108,6 +108,15 @@ TEST(Png, SizeLimitIsCheckedBeforeDecoding) {
   EXPECT_TRUE(ReadPngMemory(png, 11).ok);
 }
 
+// So is one whose pixels would take more bytes than the bound: 11 x 3 x 4 = 132.
+TEST(Png, ByteLimitIsCheckedBeforeDecoding) {
+  std::vector<uint8_t> png = EncodePng(clvtest::Solid(11, 3, 0, 0, 0, 255));
+  PngReadResult result = ReadPngMemory(png, 100, 131);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.error, "is 11 x 3 pixels, more than 131 bytes of pixels");
+  EXPECT_TRUE(ReadPngMemory(png, 100, 132).ok);
+}
+
 // A damaged checksum is an error, not something to step over.
 TEST(Png, DamagedDataIsRefused) {
   std::vector<uint8_t> png = EncodePng(clvtest::RowPattern(16, 16));

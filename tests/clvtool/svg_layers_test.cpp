@@ -145,10 +145,11 @@ TEST(BuildScale, EnlargesPngLayersWithAWarning) {
   EXPECT_EQ(info["layers"][1]["record"]["height"].get<int>(), 18);
 
   EXPECT_EQ(RunClvtool({"build", folder / "m.json", "--scale", "0", "-o", folder / "c.clv"}).status, 2);
-  clvtest::WriteText(folder / "big.json", R"({"width": 1100, "height": 20, "layers": []})");
+  // Scaled, the clock's layer buffers would pass the item's bound on pixel memory.
+  clvtest::WriteText(folder / "big.json", R"({"width": 2100, "height": 2100, "layers": []})");
   clvtest::ToolResult tooBig = RunClvtool({"build", folder / "big.json", "--scale", "2", "-o", folder / "b.clv"});
   EXPECT_EQ(tooBig.status, 1);
-  EXPECT_NE(tooBig.err.find("the clock would be 2200 x 40 pixels at scale 2"), std::string::npos) << tooBig.err;
+  EXPECT_NE(tooBig.err.find("the clock would be 4200 x 4200 pixels at scale 2"), std::string::npos) << tooBig.err;
 }
 
 }  // namespace

@@ -9,15 +9,10 @@
 #include <ceemu_registry.h>
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -26,81 +21,23 @@
 
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
+#include "support/process_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramRun {
-  int status = -1;  // exit status; -1 when killed (timed out) or ended by a signal
-  bool timedOut = false;
-  std::string out;
-  std::string err;
-};
-
-// Runs a built program with its own TMPDIR, killing it after a bound.
-ProgramRun RunBounded(const std::string& program, const std::vector<std::string>& arguments, const std::string& tmpdir,
-               int seconds = 20) {
-  ProgramRun run;
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+// Runs a built program with its own TMPDIR and HOME and no other environment than
+// the sanitizers' settings, killing it after a bound.
+ProcessRun RunBounded(const std::string& program, const std::vector<std::string>& arguments, const std::string& tmpdir,
+                      int seconds = 20) {
   std::vector<std::string> environment = {"TMPDIR=" + tmpdir, "PATH=/usr/bin:/bin", "HOME=" + tmpdir};
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* value = getenv(keep)) environment.push_back(std::string(keep) + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    close(err[0]);
-    return run;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int open = 2;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timedOut = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[4096];
-      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (pollfd& fd : fds)
-    if (fd.fd >= 0) close(fd.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!run.timedOut && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  return run;
+  ProcessOptions options;
+  options.environment = environment;
+  options.seconds = seconds;
+  return RunProcess(program, arguments, options);
 }
 
 std::string Program(const std::string& name) { return std::string(ZENTICK_BIN_DIR) + "/" + name; }
@@ -125,7 +62,7 @@ std::vector<uint8_t> SmallClock() {
   return fixture::BuildClockFile(clock).bytes;
 }
 
-// The largest clock the item draws: 2147 x 2147 with a dial of that size.
+// A large clock: 2147 x 2147 with a dial of that size, too large for a sheet zoomed 8 times.
 std::vector<uint8_t> LargestClock() {
   fixture::ClockContent clock;
   clock.width = 2147;
@@ -230,6 +167,8 @@ TEST_F(HostileInputTest, EachEndsWithItsOneLineAndLeavesNothingBehind) {
       {"check of /dev/zero", "clvtool", {"check", "/dev/zero"}, 1, "is a device"},
       {"render of a FIFO", "clvtool", {"render", "@/fifo", "-o", "@/out.png"}, 1, "is a pipe (FIFO)"},
       {"extract of a folder", "clvtool", {"extract", "@/folder.clv", "-o", "@/x"}, 1, "is a folder"},
+      {"extract into a folder below a file", "clvtool", {"extract", "@/small.clv", "-o", "@/small.clv/x"}, 1,
+       "cannot be made: Not a directory"},
       {"sheet of /dev/zero", "clvtool", {"sheet", "/dev/zero", "-o", "@/out.png"}, 1, "is a device"},
       {"a sheet too large once zoomed", "clvtool", {"sheet", "@/largest.clv", "--zoom", "8", "-o", "@/out.png"}, 2,
        "more than the 200000000 pixels"},
@@ -251,7 +190,7 @@ TEST_F(HostileInputTest, EachEndsWithItsOneLineAndLeavesNothingBehind) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string tmp = FreshTmp(index++);
-    ProgramRun run = RunBounded(Program(c.program), Expand(c.arguments, in_, root_ / "device"), tmp);
+    ProcessRun run = RunBounded(Program(c.program), Expand(c.arguments, in_, root_ / "device"), tmp);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, c.status) << run.err;
     // One line, the program's name first, the cause in it.
@@ -274,12 +213,12 @@ TEST_F(HostileInputTest, NamesThatAreNotUtf8AreShownEscaped) {
   for (const char* command : {"info", "check"}) {
     SCOPED_TRACE(command);
     const std::string tmp = FreshTmp(index++);
-    ProgramRun json = RunBounded(Program("clvtool"), {command, "--json", odd}, tmp);
+    ProcessRun json = RunBounded(Program("clvtool"), {command, "--json", odd}, tmp);
     EXPECT_EQ(json.status, 0) << json.err;
     nlohmann::json parsed = nlohmann::json::parse(json.out, nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << json.out;
     EXPECT_EQ(parsed["file"], shown);
-    ProgramRun text = RunBounded(Program("clvtool"), {command, odd}, tmp);
+    ProcessRun text = RunBounded(Program("clvtool"), {command, odd}, tmp);
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find(shown), std::string::npos) << text.out;
     EXPECT_TRUE(fs::is_empty(tmp));
@@ -288,7 +227,7 @@ TEST_F(HostileInputTest, NamesThatAreNotUtf8AreShownEscaped) {
   const std::string tmp = FreshTmp(index++);
   fs::path oddFolder = in_ / "folder\xFF";
   fs::create_directories(oddFolder);
-  ProgramRun refused = RunBounded(Program("clvtool"), {"info", oddFolder.string()}, tmp);
+  ProcessRun refused = RunBounded(Program("clvtool"), {"info", oddFolder.string()}, tmp);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("folder\\xFF: cannot be read: is a folder"), std::string::npos) << refused.err;
 }
@@ -305,23 +244,23 @@ std::string Ascii(const char16_t* text) {
 TEST_F(HostileInputTest, TheOptionsAppletExitsOneWhenTheItemCouldNotSave) {
   const std::string device = (root_ / "device").string();
   const std::string tmp = FreshTmp(0);
-  ProgramRun reset = RunBounded(Program("todayhost"), {"--device-root", device, "--reset-device"}, tmp);
+  ProcessRun reset = RunBounded(Program("todayhost"), {"--device-root", device, "--reset-device"}, tmp);
   ASSERT_EQ(reset.status, 0) << reset.err;
   const std::string items = "HKLM\\Software\\Microsoft\\Today\\Items";
   const std::string settings = "HKLM\\" + Ascii(kSettingsKeyPath);
-  ProgramRun added = RunBounded(Program("cereg"),
+  ProcessRun added = RunBounded(Program("cereg"),
                                 {"--device-root", device, "set", items + "\\Elsewhere", "DLL", "REG_SZ",
                                  "\\Windows\\zentick.dll"},
                                 tmp);
   ASSERT_EQ(added.status, 0) << added.err;
-  ProgramRun removed = RunBounded(Program("cereg"), {"--device-root", device, "delete", settings}, tmp);
+  ProcessRun removed = RunBounded(Program("cereg"), {"--device-root", device, "delete", settings}, tmp);
   ASSERT_EQ(removed.status, 0) << removed.err;
 
-  ProgramRun done = RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--done"}, tmp);
+  ProcessRun done = RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--done"}, tmp);
   EXPECT_EQ(done.status, 1) << done.out << done.err;
   EXPECT_NE(done.out.find("dialog result: 1 (Done)"), std::string::npos) << done.out;
   EXPECT_EQ(done.err.rfind("todayoptions: the item reported an error: ", 0), 0u) << done.err;
-  ProgramRun json =
+  ProcessRun json =
       RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--json", "--done"}, tmp);
   EXPECT_EQ(json.status, 1) << json.err;
   nlohmann::json report = nlohmann::json::parse(json.out, nullptr, false);
@@ -330,7 +269,7 @@ TEST_F(HostileInputTest, TheOptionsAppletExitsOneWhenTheItemCouldNotSave) {
   EXPECT_TRUE(report.contains("itemError")) << json.out;
 
   // Cancel stores nothing and so fails nothing.
-  ProgramRun cancelled =
+  ProcessRun cancelled =
       RunBounded(Program("todayoptions"), {"--device-root", device, "--item", "Elsewhere", "--cancel"}, tmp);
   EXPECT_EQ(cancelled.status, 10) << cancelled.err;
 }
@@ -338,7 +277,7 @@ TEST_F(HostileInputTest, TheOptionsAppletExitsOneWhenTheItemCouldNotSave) {
 // A temporary folder that does not exist is a failure of the work, told in one line.
 TEST_F(HostileInputTest, AMissingTemporaryFolderIsOneLineAndExitStatusOne) {
   const std::string missing = (root_ / "no-such-tmp").string();
-  ProgramRun run = RunBounded(Program("clvtool"), {"check", (in_ / "small.clv").string()}, missing);
+  ProcessRun run = RunBounded(Program("clvtool"), {"check", (in_ / "small.clv").string()}, missing);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err.rfind("clvtool: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("cannot make a temporary folder for the device"), std::string::npos) << run.err;
@@ -360,7 +299,7 @@ TEST_F(HostileInputTest, HelpStatesTheInputLimits) {
   };
   const std::string tmp = FreshTmp(0);
   for (const HelpCase& c : cases) {
-    ProgramRun run = RunBounded(Program(c.program), c.arguments, tmp);
+    ProcessRun run = RunBounded(Program(c.program), c.arguments, tmp);
     EXPECT_EQ(run.status, 0) << c.program;
     EXPECT_NE(run.out.find(c.limit), std::string::npos) << c.program << ": " << run.out;
     EXPECT_NE(run.out.find("regular files"), std::string::npos) << c.program;

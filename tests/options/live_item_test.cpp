@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "options/item_module.h"
 #include "settings/options_dialog.h"
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
@@ -15,8 +16,6 @@
 #include "today/message_pump.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 LRESULT CALLBACK BlueWatermark(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == TODAYM_DRAWWATERMARK) {
@@ -54,6 +53,14 @@ void StoreCentredClock(const std::u16string& name) {
 }
 
 // A full-screen window of the Today host's kind, with a blue watermark, made the desktop.
+// A device at a fixed time, with the usual screen and the item's module in \Windows\.
+void PrepareDevice(const TempDeviceRoot& device) {
+  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
+  ASSERT_TRUE(CeClockUseManual(&start, 0));
+  CeSetScreenSize(240, 320);
+  InstallItemModule(device);
+}
+
 HWND MakeTodayHost(const char16_t* className) {
   WNDCLASSW hostClass{};
   hostClass.lpfnWndProc = BlueWatermark;
@@ -67,10 +74,7 @@ HWND MakeTodayHost(const char16_t* className) {
 
 TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSettings) {
   TempDeviceRoot device;
-  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
-  ASSERT_TRUE(CeClockUseManual(&start, 0));
-  CeSetScreenSize(240, 320);
-  fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device.HostPath("Windows/zentick.dll"));
+  ASSERT_NO_FATAL_FAILURE(PrepareDevice(device));
   fixture::ClockContent clock;
   clock.width = 60;
   clock.height = 40;
@@ -85,12 +89,10 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
 
   HWND host = MakeTodayHost(u"LiveItemHost");
   SetForegroundWindow(host);
-  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  HMODULE module = LoadItemModule();
   ASSERT_NE(module, nullptr);
-  auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(240))));
-  auto options =
-      reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(241))));
+  PFNCUSTOMINITIALIZEITEM initialize = ItemInitializeEntry(module);
+  DLGPROC options = ItemOptionsEntry(module);
   TODAYLISTITEM item{};
   item.fEnabled = TRUE;
   HWND window = initialize(&item, host);
@@ -116,7 +118,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
     EXPECT_TRUE(CeClickControl(dialog, IDC_ALIGN_LEFT));
     EXPECT_TRUE(CePressDone(dialog));
   });
-  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(500), host, options, 0), 1);
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), host, options, 0), 1);
   CeSetDialogAutomation({});
 
   // The stored position changed; the running item still paints its loaded clock centred.
@@ -147,10 +149,7 @@ TEST(LiveItemOptionsTest, ALoadedClockStaysWhereItIsWhileTheDialogChangesTheSett
 // once, when the module goes), so nothing is left alive after FreeLibrary.
 TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule) {
   TempDeviceRoot device;
-  SYSTEMTIME start = {2026, 12, 5, 18, 10, 10, 30, 0};
-  ASSERT_TRUE(CeClockUseManual(&start, 0));
-  CeSetScreenSize(240, 320);
-  fs::copy_file(ZENTICK_BINARY_DIR "/device/Windows/zentick.dll", device.HostPath("Windows/zentick.dll"));
+  ASSERT_NO_FATAL_FAILURE(PrepareDevice(device));
   fixture::ClockContent clock;
   clock.width = 8;
   clock.height = 8;
@@ -166,12 +165,10 @@ TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule)
 
   HWND host = MakeTodayHost(u"HalfLoadHost");
   const CeGdiStats before = CeGdiStatistics();
-  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  HMODULE module = LoadItemModule();
   ASSERT_NE(module, nullptr);
-  auto initialize = reinterpret_cast<PFNCUSTOMINITIALIZEITEM>(
-      reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(240))));
-  auto options =
-      reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module, MAKEINTRESOURCEW(241))));
+  PFNCUSTOMINITIALIZEITEM initialize = ItemInitializeEntry(module);
+  DLGPROC options = ItemOptionsEntry(module);
   TODAYLISTITEM item{};
   item.fEnabled = TRUE;
   HWND window = initialize(&item, host);
@@ -183,7 +180,7 @@ TEST(LiveItemOptionsTest, ADialogAfterAFailedLoadLeavesTheHeldImagesToTheModule)
   }
 
   CeSetDialogAutomation([](HWND dialog) { EXPECT_TRUE(CePressDone(dialog)); });
-  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(500), host, options, 0), 1);
+  EXPECT_EQ(DialogBoxParamW(module, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), host, options, 0), 1);
   CeSetDialogAutomation({});
   FreeLibrary(module);
   const CeGdiStats after = CeGdiStatistics();

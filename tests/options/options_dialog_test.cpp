@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "options/item_module.h"
 #include "settings/options_dialog.h"
 #include "settings/settings.h"
 #include "dialogs/template_writer.h"
@@ -17,9 +18,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-constexpr const char* kBuiltModule = ZENTICK_BINARY_DIR "/device/Windows/zentick.dll";
+// The host shows the dialog that the Today contract names; the item's resource
+// script must number its options dialog so.
+static_assert(kOptionsDialogResource == TODAY_OPTIONS_DIALOG_RESOURCE);
 
 struct StoredValue {
   DWORD type = 0;
@@ -30,13 +32,13 @@ struct StoredValue {
 class OptionsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::copy_file(kBuiltModule, device_.HostPath("Windows/zentick.dll"));
+    InstallItemModule(device_);
     for (const char* name : {"Meridian.clv", "Nocturne.clv", "Old.Style.clv", "atelier.clv"})
       device_.WriteFile(std::string("Windows/") + name, "clock");
     device_.WriteFile("Windows/notes.txt", "not a clock");
-    module_ = LoadLibraryW(u"\\Windows\\zentick.dll");
+    module_ = LoadItemModule();
     ASSERT_NE(module_, nullptr);
-    procedure_ = reinterpret_cast<DLGPROC>(reinterpret_cast<void (*)()>(GetProcAddressW(module_, MAKEINTRESOURCEW(241))));
+    procedure_ = ItemOptionsEntry(module_);
     ASSERT_NE(procedure_, nullptr);
     CeClearMessageBoxLog();
     CeSetMessageBoxAutomation([](const std::u16string&, const std::u16string&, UINT) { return IDOK; });
@@ -79,7 +81,7 @@ class OptionsDialogTest : public ::testing::Test {
       if (!ended_) EndDialog(dialog, 9999);  // a script that leaves the dialog open
     });
     ended_ = false;
-    return DialogBoxParamW(module_, MAKEINTRESOURCEW(500), nullptr, procedure_, 0);
+    return DialogBoxParamW(module_, MAKEINTRESOURCEW(TODAY_OPTIONS_DIALOG_RESOURCE), nullptr, procedure_, 0);
   }
   void Done(HWND dialog) {
     ASSERT_TRUE(CePressDone(dialog));
@@ -546,8 +548,8 @@ TEST_F(OptionsDialogTest, DoneWithNoEntrySelectedKeepsTheStoredName) {
 // Resource 500 against its table, control by control.
 TEST(OptionsTemplateTest, ResourceFiveHundredIsTheOptionsDialog) {
   TempDeviceRoot device;
-  fs::copy_file(kBuiltModule, device.HostPath("Windows/zentick.dll"));
-  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  InstallItemModule(device);
+  HMODULE module = LoadItemModule();
   ASSERT_NE(module, nullptr);
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(500), RT_DIALOG);
   ASSERT_NE(resource, nullptr);
@@ -612,8 +614,8 @@ TEST(OptionsTemplateTest, ResourceFiveHundredIsTheOptionsDialog) {
 // the two lines whose texts are the module's to choose): 890 bytes.
 TEST(OptionsTemplateTest, ResourceFiveHundredIsTheEncodedTemplateOfTheTable) {
   TempDeviceRoot device;
-  fs::copy_file(kBuiltModule, device.HostPath("Windows/zentick.dll"));
-  HMODULE module = LoadLibraryW(u"\\Windows\\zentick.dll");
+  InstallItemModule(device);
+  HMODULE module = LoadItemModule();
   ASSERT_NE(module, nullptr);
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kOptionsDialogResource), RT_DIALOG);
   ASSERT_NE(resource, nullptr);

@@ -8,21 +8,11 @@
 #include <stdexcept>
 
 TempDeviceRoot::TempDeviceRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zentick-device-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot make a temporary device root");
-  path_ = buffer.data();
-  std::filesystem::create_directories(path_ + "/Windows");
-  CeSetDeviceRoot(path_.c_str());
+  std::filesystem::create_directories(path() + "/Windows");
+  CeSetDeviceRoot(path().c_str());
 }
 
-TempDeviceRoot::~TempDeviceRoot() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDeviceRoot::HostPath(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDeviceRoot::HostPath(const std::string& relative) const { return path() + "/" + relative; }
 
 void TempDeviceRoot::WriteFile(const std::string& relative, const std::vector<unsigned char>& bytes) const {
   std::filesystem::path target = HostPath(relative);

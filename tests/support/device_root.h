@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 class TempDeviceRoot {
  public:
   TempDeviceRoot();
-  ~TempDeviceRoot();
   TempDeviceRoot(const TempDeviceRoot&) = delete;
   TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
   // Host path of a device-relative path written with '/', e.g. "Windows/a.clv".
   std::string HostPath(const std::string& relative) const;
   // Writes a file below the root, making its folders.
@@ -20,5 +21,5 @@ class TempDeviceRoot {
   void WriteFile(const std::string& relative, const std::string& text) const;
 
  private:
-  std::string path_;
+  TempFolder folder_{"zentick-device"};
 };

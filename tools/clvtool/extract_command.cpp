@@ -54,12 +54,7 @@ int RunExtract(const ExtractCommand& command) {
     return kExitBadInput;
   }
 
-  std::error_code code;
-  std::filesystem::create_directories(command.outputFolder, code);
-  if (code) {
-    ReportError(command.outputFolder, "cannot be made: " + code.message());
-    return kExitCannotWrite;
-  }
+  if (!MakeOutputFolder(command.outputFolder)) return kExitCannotWrite;
 
   nlohmann::json layers = nlohmann::json::array();
   const int count = outcome.layerCount < kMaxLayers ? outcome.layerCount : kMaxLayers;

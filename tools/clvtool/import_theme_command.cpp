@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "clockfile/clock_format.h"
 #include "clvtool/commands.h"
 #include "clvtool/manifest.h"
 #include "common/png_io.h"
@@ -90,8 +91,10 @@ struct ImportedLayer {
 }  // namespace
 
 int RunImportTheme(const ImportThemeCommand& command) {
-  if (command.size < 1 || command.size > kMaxImageSide) {
-    ReportError(std::to_string(command.size), "is not a clock size; give 1 to " + std::to_string(kMaxImageSide));
+  // A clock at most as large as the item's largest hand image, so that a hand as
+  // large as the dial is still one the item takes.
+  if (command.size < 1 || command.size > kMaxHandImageSide) {
+    ReportError(std::to_string(command.size), "is not a clock size; give 1 to " + std::to_string(kMaxHandImageSide));
     return kExitUsage;
   }
   SvgDocument document;
@@ -115,7 +118,7 @@ int RunImportTheme(const ImportThemeCommand& command) {
   const double scale = command.size / face.width;
   const int clockWidth = command.size;
   const int clockHeight = std::max(1, static_cast<int>(std::lround(face.height * scale)));
-  if (clockHeight > kMaxImageSide) {
+  if (clockHeight > kMaxHandImageSide) {
     ReportError(command.theme, "the dial would be " + std::to_string(clockHeight) + " pixels tall at that width");
     return kExitBadInput;
   }
@@ -147,9 +150,9 @@ int RunImportTheme(const ImportThemeCommand& command) {
       ReportWarning(command.theme, std::string("the element \"") + part.id + "\" draws nothing on the clock; left out");
       continue;
     }
-    if (box.width() > kMaxImageSide || box.height() > kMaxImageSide) {
+    if (box.width() > kMaxHandImageSide || box.height() > kMaxHandImageSide) {
       ReportError(command.theme, std::string("the element \"") + part.id + "\" would be larger than " +
-                                     std::to_string(kMaxImageSide) + " pixels a side");
+                                     std::to_string(kMaxHandImageSide) + " pixels a side");
       return kExitBadInput;
     }
     const SvgRect shifted{place.x - box.left, place.y - box.top, place.width, place.height};
@@ -176,12 +179,7 @@ int RunImportTheme(const ImportThemeCommand& command) {
     layers.push_back(std::move(layer));
   }
 
-  std::error_code code;
-  std::filesystem::create_directories(command.outputFolder, code);
-  if (code) {
-    ReportError(command.outputFolder, "cannot be made: " + code.message());
-    return kExitCannotWrite;
-  }
+  if (!MakeOutputFolder(command.outputFolder)) return kExitCannotWrite;
   nlohmann::json entries = nlohmann::json::array();
   for (const ImportedLayer& layer : layers) {
     const std::string path = (std::filesystem::path(command.outputFolder) / layer.part->file).string();

@@ -25,11 +25,6 @@ namespace {
 constexpr const WCHAR* kSessionFolder = u"\\Windows\\";
 constexpr const WCHAR* kSessionClockName = u"clock";
 
-void DestroyIfCreated(DibSurface* surface) {
-  if (surface->dc != nullptr || surface->bitmap != nullptr) DestroySurface(surface);
-  std::memset(surface, 0, sizeof *surface);
-}
-
 // The session's folder for an interrupt (Ctrl-C, a kill): it holds only the
 // \Windows folder and the clock's name in it, which the handler removes with
 // calls that are safe in a signal handler before the signal ends the program.
@@ -135,7 +130,7 @@ bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
     // What the device would say of it: a missing file is not found; one that is
     // there but no regular file of a fitting size, refused.
     std::error_code statError;
-    std::filesystem::status(clockPath, statError);
+    static_cast<void>(std::filesystem::status(clockPath, statError));  // only its error is wanted
     copyError_ = statError ? statError : std::make_error_code(std::errc::permission_denied);
     return false;
   }

@@ -7,6 +7,26 @@
 
 namespace {
 
+// The item's limits on a layer's picture wherever the layer lies: every image's
+// pixels within kMaxSurfaceBytes, a hand's sides at most kMaxHandImageSide. Where a
+// hand may lie is the loader's CheckImageSides, asked once the clock is known.
+int LargestSide(int16_t kind) { return IsHandKind(kind) ? kMaxHandImageSide : kLargestPictureSide; }
+
+// Empty when the item takes a width x height picture for a layer of this kind.
+std::string SizeProblem(int16_t kind, double width, double height) {
+  const int largest = LargestSide(kind);
+  if (width > largest || height > largest)
+    return "each side must be 1 to " + std::to_string(largest) +
+           (IsHandKind(kind) ? ", as the item's rotated blit addresses a hand" : "");
+  if (SurfaceBytes(static_cast<INT>(width), static_cast<INT>(height)) == 0)
+    return "the item takes at most " + std::to_string(kMaxSurfaceBytes) + " bytes of pixels for a layer";
+  return "";
+}
+
+std::string SizeText(double width, double height) {
+  return std::to_string(static_cast<long long>(width)) + " x " + std::to_string(static_cast<long long>(height));
+}
+
 PngReadResult DrawSvgLayer(const ManifestLayer& layer, int scale) {
   PngReadResult result;
   SvgDocument document;
@@ -22,10 +42,9 @@ PngReadResult DrawSvgLayer(const ManifestLayer& layer, int scale) {
     height = std::round(width * document.Height() / document.Width());
   }
   const double scaledWidth = std::max(1.0, width) * scale, scaledHeight = std::max(1.0, height) * scale;
-  if (scaledWidth > kMaxImageSide || scaledHeight > kMaxImageSide) {
-    result.error = "would be drawn at " + std::to_string(static_cast<long long>(scaledWidth)) + " x " +
-                   std::to_string(static_cast<long long>(scaledHeight)) + " pixels; each side must be 1 to " +
-                   std::to_string(kMaxImageSide);
+  const std::string problem = SizeProblem(layer.kind, scaledWidth, scaledHeight);
+  if (!problem.empty()) {
+    result.error = "would be drawn at " + SizeText(scaledWidth, scaledHeight) + " pixels; " + problem;
     return result;
   }
   result.image = document.Render(static_cast<int>(scaledWidth), static_cast<int>(scaledHeight), layer.svgId,
@@ -38,14 +57,15 @@ PngReadResult DrawSvgLayer(const ManifestLayer& layer, int scale) {
 
 PngReadResult ReadLayerPicture(const ManifestLayer& layer, int scale) {
   if (layer.svg) return DrawSvgLayer(layer, scale);
-  PngReadResult png = ReadPngFile(layer.pngPath, kMaxImageSide);
+  PngReadResult png = ReadPngFile(layer.pngPath, LargestSide(layer.kind), kMaxSurfaceBytes);
   if (png.ok && scale > 1) {
-    if (static_cast<long long>(png.image.width) * scale > kMaxImageSide ||
-        static_cast<long long>(png.image.height) * scale > kMaxImageSide) {
+    const double width = static_cast<double>(png.image.width) * scale;
+    const double height = static_cast<double>(png.image.height) * scale;
+    const std::string problem = SizeProblem(layer.kind, width, height);
+    if (!problem.empty()) {
       png.ok = false;
-      png.error = "is " + std::to_string(png.image.width) + " x " + std::to_string(png.image.height) +
-                  " pixels, more than " + std::to_string(kMaxImageSide) + " a side when enlarged " +
-                  std::to_string(scale) + " times";
+      png.error = "is " + SizeText(png.image.width, png.image.height) + " pixels, " + SizeText(width, height) +
+                  " when enlarged " + std::to_string(scale) + " times; " + problem;
       return png;
     }
     png.image = Enlarged(png.image, scale);

@@ -10,14 +10,29 @@
 #include <set>
 
 #include "clockfile/clock_format.h"
+#include "clockfile/loader.h"
 #include "clvtool/layer_picture.h"
 #include "clvtool/layer_warnings.h"
 #include "clvtool/tool_output.h"
 #include "common/png_io.h"
+#include "item/item_entry.h"
 
 using nlohmann::json;
 
 namespace {
+
+// Empty when the item can make its layer buffers for a width x height clock: the
+// header holds each side in 16 bits, and the loader's buffers take at most
+// kMaxSurfaceBytes (a clock whose buffers cannot be made shows the green error).
+// where: how the size came about (" at scale 2"), or empty.
+std::string ClockBuffersProblem(long long width, long long height, const std::string& where) {
+  if (width <= std::numeric_limits<SHORT>::max() && height <= std::numeric_limits<SHORT>::max() &&
+      SurfaceBytes(static_cast<INT>(width), static_cast<INT>(height)) != 0)
+    return "";
+  return "the clock would be " + std::to_string(width) + " x " + std::to_string(height) + " pixels" + where +
+         "; the item's layer buffers take at most " + std::to_string(kMaxSurfaceBytes) +
+         " bytes of pixels, each side at most " + std::to_string(std::numeric_limits<SHORT>::max());
+}
 
 std::string Number(double value) {
   char text[32];
@@ -37,8 +52,6 @@ bool ParseFloatBits(const std::string& text, uint32_t* bits) {
   *bits = value;
   return true;
 }
-
-bool IsHand(int16_t kind) { return kind == HourHand || kind == MinuteHand || kind == SecondHand; }
 
 // An integer given as a JSON number (160 or 160.0).
 bool ReadInteger(const json& value, double low, double high, long long* out) {
@@ -124,8 +137,9 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
     if (!svg) {
       fail(std::string("\"") + name + "\" is the size an SVG picture is drawn at; a PNG has its own");
       ok = false;
-    } else if (!ReadInteger(entry[name], 1, kMaxImageSide, &side)) {
-      fail(std::string("\"") + name + "\" must be a whole number of pixels from 1 to " + std::to_string(kMaxImageSide));
+    } else if (!ReadInteger(entry[name], 1, kLargestPictureSide, &side)) {
+      fail(std::string("\"") + name + "\" must be a whole number of pixels from 1 to " +
+           std::to_string(kLargestPictureSide));
       ok = false;
     } else {
       (name[0] == 'w' ? layer.pictureWidth : layer.pictureHeight) = static_cast<int>(side);
@@ -155,7 +169,7 @@ void ParseLayer(const json& entry, size_t index, const std::string& folder, Mani
     }
   }
 
-  const bool hand = IsHand(layer.kind);
+  const bool hand = IsHandKind(layer.kind);
   struct CoordinateField {
     const char* name;
     double* target;
@@ -243,22 +257,22 @@ bool ParseManifest(const std::string& text, const std::string& folder, Manifest*
       diagnostics->errors.push_back(std::string("needs \"") + name + "\": the clock's " + name + " in pixels");
     } else if (!ReadInteger(root[name], 1, 32767, &value)) {
       diagnostics->errors.push_back(std::string("\"") + name + "\" must be a whole number from 1 to 32767");
-    } else if (value > kMaxImageSide) {
-      diagnostics->errors.push_back(std::string("the clock's ") + name + " of " + std::to_string(value) +
-                                    " is more than the item can draw: its layer buffers are at most " +
-                                    std::to_string(kMaxImageSide) + " pixels a side");
     } else {
       (name[0] == 'w' ? manifest->width : manifest->height) = static_cast<int>(value);
     }
+  }
+  if (diagnostics->errors.size() == errorsBefore) {
+    const std::string buffers = ClockBuffersProblem(manifest->width, manifest->height, "");
+    if (!buffers.empty()) diagnostics->errors.push_back(buffers);
   }
 
   if (!root.contains("layers") || !root["layers"].is_array()) {
     diagnostics->errors.push_back("needs \"layers\": an array of layers, bottom layer first");
   } else {
     const json& layers = root["layers"];
-    if (layers.size() > static_cast<size_t>(kManifestMaxLayers))
+    if (layers.size() > static_cast<size_t>(kMaxLayers))
       diagnostics->errors.push_back("has " + std::to_string(layers.size()) + " layers; the item holds at most " +
-                                    std::to_string(kManifestMaxLayers));
+                                    std::to_string(kMaxLayers));
     for (size_t i = 0; i < layers.size(); ++i) ParseLayer(layers[i], i, folder, manifest, diagnostics);
     if (layers.empty()) diagnostics->warnings.push_back("has no layers: the clock shows nothing");
   }
@@ -272,11 +286,9 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
   clock->layers.clear();
   // Whole numbers times a small whole scale stay exact in a float.
   const int clockWidth = manifest.width * scale, clockHeight = manifest.height * scale;
-  if (clockWidth > kMaxImageSide || clockHeight > kMaxImageSide) {
-    diagnostics->errors.push_back("the clock would be " + std::to_string(clockWidth) + " x " +
-                                  std::to_string(clockHeight) + " pixels at scale " + std::to_string(scale) +
-                                  "; the item's layer buffers are at most " + std::to_string(kMaxImageSide) +
-                                  " pixels a side");
+  const std::string buffers = ClockBuffersProblem(clockWidth, clockHeight, " at scale " + std::to_string(scale));
+  if (!buffers.empty()) {
+    diagnostics->errors.push_back(buffers);
     return false;
   }
   clock->width = static_cast<int16_t>(clockWidth);
@@ -284,12 +296,12 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
 
   // The item window is as wide as the screen; the 480-wide screen's is twice the
   // usual one, and so on.
-  const int window = (manifest.screenWidth > 0 ? manifest.screenWidth : kTodayWindowWidth) * scale;
+  const int window = (manifest.screenWidth > 0 ? manifest.screenWidth : kItemWindowWidth) * scale;
   if (clockWidth > window)
     diagnostics->warnings.push_back("the clock is " + std::to_string(clockWidth) +
                                     " pixels wide; the Today screen's item window is " + std::to_string(window) +
                                     " pixels wide on " +
-                                    (window == kTodayWindowWidth ? "the usual screen" : "the screen it is made for"));
+                                    (window == kItemWindowWidth ? "the usual screen" : "the screen it is made for"));
 
   Progress progress("reading layer", static_cast<int>(manifest.layers.size()), options.quiet);
   for (size_t i = 0; i < manifest.layers.size(); ++i) {
@@ -297,7 +309,7 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
     // A placed image's corner scales as it is. A hand's pivot lands on the centre
     // of clock pixel (x, y), the point x + 0.5: scaled, that point is
     // scale * (x + 0.5), so x becomes scale * x + (scale - 1) / 2.
-    const double handShift = IsHand(layer.kind) ? (scale - 1) / 2.0 : 0.0;
+    const double handShift = IsHandKind(layer.kind) ? (scale - 1) / 2.0 : 0.0;
     layer.x = layer.x * scale + handShift;
     layer.y = layer.y * scale + handShift;
     layer.pivotX *= scale;
@@ -332,20 +344,21 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
         diagnostics->warnings.push_back(where + "the " + std::to_string(w) + " x " + std::to_string(h) +
                                         " image at (" + Number(left) + ", " + Number(top) +
                                         ") does not fit inside the clock and is never drawn");
-    } else if (IsHand(layer.kind)) {
-      bool inRange = true;
-      for (double value : {layer.x, layer.y, layer.pivotX, layer.pivotY}) inRange = inRange && std::fabs(value) < kBlitReach;
-      // Every clock pixel is mapped into the hand image's coordinates in millionths
-      // of a pixel; the farthest corner of the clock must stay inside 32 bits.
-      double reach = 0;
-      for (double cx : {0.0, static_cast<double>(clockWidth)})
-        for (double cy : {0.0, static_cast<double>(clockHeight)})
-          reach = std::max(reach, std::hypot(cx - layer.x, cy - layer.y));
-      reach += std::max(std::fabs(layer.pivotX), std::fabs(layer.pivotY)) + 1;
-      if (!inRange || !(reach < kBlitReach)) {
+    } else if (IsHandKind(layer.kind)) {
+      // The loader's own check, on the coordinates as the file stores them: the
+      // picture's sides were checked as it was read, so a refusal here is the reach.
+      ClockLayer entry{};
+      entry.kind = layer.kind;
+      entry.x = layer.stored[0];
+      entry.y = layer.stored[1];
+      entry.pivotX = layer.stored[2];
+      entry.pivotY = layer.stored[3];
+      const RecordSetting setting{static_cast<SHORT>(clockWidth), static_cast<SHORT>(clockHeight), &entry};
+      if (CheckImageSides(w, h, setting) != RecordSound) {
         const std::string problem = "position (" + Number(layer.x) + ", " + Number(layer.y) + ") and pivot (" +
                                     Number(layer.pivotX) + ", " + Number(layer.pivotY) +
-                                    ") reach beyond the rotated blit's range of +-2147 pixels";
+                                    ") reach beyond the rotated blit's range of +-" +
+                                    std::to_string(kMaxHandImageSide) + " pixels";
         // Bits are what an existing clock holds (extract writes them so): kept as
         // they are, so that the rebuilt clock is that clock; the item draws no such hand.
         if (!layer.givenAsBits) {
@@ -364,7 +377,7 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
                                       " is stored but never drawn by the item");
     }
 
-    if (options.bleedHandEdges && IsHand(layer.kind)) BleedTransparentColour(&png.image);
+    if (options.bleedHandEdges && IsHandKind(layer.kind)) BleedTransparentColour(&png.image);
 
     ClockLayerSpec stored;
     stored.kind = layer.kind;

@@ -24,11 +24,9 @@
 
 #include "common/clock_writer.h"
 
-// Limits of what the item can show.
-inline constexpr int kManifestMaxLayers = 30;
-inline constexpr int kMaxImageSide = 2147;      // the rotated blit's millionths must fit 32 bits
-inline constexpr double kBlitReach = 2147.0;    // the same limit for positions and pivots
-inline constexpr int kTodayWindowWidth = 240;   // the item window on the usual portrait screen
+// What the item can show is the item's to say: build asks its loader's own checks
+// and limits (clockfile/clock_format.h, clockfile/loader.h), so that it refuses
+// exactly the clocks the item would refuse.
 
 struct ManifestLayer {
   int16_t kind = -1;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/input_file.h"
 
@@ -12,6 +13,14 @@ void ReportError(const std::string& file, const std::string& message) {
 
 void ReportWarning(const std::string& file, const std::string& message) {
   std::fprintf(stderr, "clvtool: %s: warning: %s\n", PrintableFileName(file).c_str(), message.c_str());
+}
+
+bool MakeOutputFolder(const std::string& folder) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (!code) return true;
+  ReportError(folder, "cannot be made: " + code.message());
+  return false;
 }
 
 Progress::Progress(std::string what, int total, bool quiet)

@@ -18,6 +18,10 @@ void ReportError(const std::string& file, const std::string& message);
 // "clvtool: FILE: warning: MESSAGE"
 void ReportWarning(const std::string& file, const std::string& message);
 
+// Makes the folder an output goes to, with its parents; false after reporting why
+// it cannot be made.
+bool MakeOutputFolder(const std::string& folder);
+
 // Progress of long work, redrawn in place on stderr when it is a terminal and the
 // user did not ask for quiet; silent otherwise.
 class Progress {

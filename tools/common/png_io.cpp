@@ -20,6 +20,7 @@ struct ReadContext {
   const std::vector<uint8_t>* bytes = nullptr;
   size_t offset = 0;
   int maxSide = 0;
+  uint64_t maxBytes = UINT64_MAX;
   std::string error;
   RgbaImage image;
   std::vector<png_bytep> rows;
@@ -68,6 +69,12 @@ bool DecodeWithLibpng(ReadContext* context) {
       height > static_cast<png_uint_32>(context->maxSide)) {
     context->error = "is " + std::to_string(width) + " x " + std::to_string(height) +
                      " pixels; each side must be 1 to " + std::to_string(context->maxSide);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  if (static_cast<uint64_t>(width) * height > context->maxBytes / 4) {
+    context->error = "is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " pixels, more than " + std::to_string(context->maxBytes) + " bytes of pixels";
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -142,7 +149,7 @@ bool EncodeWithLibpng(WriteContext* context) {
 
 }  // namespace
 
-PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide) {
+PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide, uint64_t maxBytes) {
   PngReadResult result;
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     result.error = "is not a PNG file";
@@ -151,6 +158,7 @@ PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide) {
   ReadContext context;
   context.bytes = &bytes;
   context.maxSide = maxSide;
+  context.maxBytes = maxBytes;
   if (!DecodeWithLibpng(&context)) {
     result.error = context.error.empty() ? "cannot be decoded" : context.error;
     return result;
@@ -160,7 +168,7 @@ PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide) {
   return result;
 }
 
-PngReadResult ReadPngFile(const std::string& path, int maxSide) {
+PngReadResult ReadPngFile(const std::string& path, int maxSide, uint64_t maxBytes) {
   std::vector<uint8_t> bytes;
   PngReadResult result;
   std::string error;
@@ -168,7 +176,7 @@ PngReadResult ReadPngFile(const std::string& path, int maxSide) {
     result.error = "cannot be read: " + error;
     return result;
   }
-  return ReadPngMemory(bytes, maxSide);
+  return ReadPngMemory(bytes, maxSide, maxBytes);
 }
 
 std::vector<uint8_t> EncodePng(const RgbaImage& image) {

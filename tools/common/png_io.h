@@ -16,9 +16,10 @@ struct PngReadResult {
   RgbaImage image;
 };
 
-// maxSide: pictures wider or taller are refused before their pixels are decoded.
-PngReadResult ReadPngFile(const std::string& path, int maxSide);
-PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide);
+// maxSide: pictures wider or taller are refused before their pixels are decoded;
+// so are those whose RGBA pixels would take more than maxBytes.
+PngReadResult ReadPngFile(const std::string& path, int maxSide, uint64_t maxBytes = UINT64_MAX);
+PngReadResult ReadPngMemory(const std::vector<uint8_t>& bytes, int maxSide, uint64_t maxBytes = UINT64_MAX);
 
 // Encodes the picture; empty on failure (a picture with a zero side).
 std::vector<uint8_t> EncodePng(const RgbaImage& image);

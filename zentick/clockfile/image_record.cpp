@@ -188,6 +188,12 @@ void ReadImageRecordNoting(HANDLE file, ClockLayer* layer, RecordNote* note) {
 
 void ReadImageRecord(HANDLE file, ClockLayer* layer) { ReadImageRecordNoting(file, layer, nullptr); }
 
+RecordFault CheckImageSides(INT width, INT height, const RecordSetting& setting) {
+  if (width < 1 || height < 1) return RecordBadSides;
+  if (SurfaceBytes(width, height) == 0) return RecordTooLarge;
+  if (IsHandKind(setting.entry->kind) && !HandFitsTheBlit(setting, width, height)) return RecordBeyondBlit;
+  return RecordSound;
+}
 
 RecordFault CheckImageRecord(const BYTE* record, DWORD recordSize, const RecordSetting& setting, ClockLayer* layer,
                              DWORD* produced) {
@@ -209,10 +215,9 @@ RecordFault CheckImageRecord(const BYTE* record, DWORD recordSize, const RecordS
   // The data is what was read with the record and no more: a size field that
   // disagrees with the bytes in hand would send zlib past the buffer.
   if (compressedSize != recordSize - kImageHeaderSize) return refuse(RecordSizeField);
-  if (width < 1 || height < 1) return refuse(RecordBadSides);
+  const RecordFault sides = CheckImageSides(width, height, setting);
+  if (sides != RecordSound) return refuse(sides);
   const DWORD imageBytes = SurfaceBytes(width, height);
-  if (imageBytes == 0) return refuse(RecordTooLarge);
-  if (IsHandKind(setting.entry->kind) && !HandFitsTheBlit(setting, width, height)) return refuse(RecordBeyondBlit);
 
   // The data is decompressed straight into the new image. zlib gets room for
   // uncompressedSize bytes, as the record states, but never more than the image

@@ -45,6 +45,12 @@ struct RecordSetting {
   const ClockLayer* entry;
 };
 
+// The checks of an image record's sides, made before anything is decompressed:
+// RecordSound when the item takes an image of width x height for this layer, else
+// RecordBadSides, RecordTooLarge or RecordBeyondBlit. Tools that make clock files
+// ask it too, so that they refuse exactly what the item refuses.
+RecordFault CheckImageSides(INT width, INT height, const RecordSetting& setting);
+
 // Checks one image record in memory (recordSize bytes: the 32-byte header and its
 // data) and, when it is sound up to its data, decompresses it into a new layer
 // image stored in layer. Returns the fault, RecordSound when the record loads;
