@@ -9,6 +9,8 @@
 #include "gdi/gdi_test_util.h"
 #include "gdi/surfaces.h"
 
+#include <vector>
+
 using namespace gditest;
 
 namespace {
@@ -314,20 +316,29 @@ TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
       int destPixelX, destPixelY;   // a destination pixel to change after the fill, or -1
       bool answered;
     };
-    const Step steps[] = {
+    std::vector<Step> steps = {
         {"the first blend", 3, -1, -1, -1, -1, false},
         {"the same bytes again", 3, -1, -1, -1, -1, true},
         {"one source pixel changed", 3, 150, 35, -1, -1, false},
         {"the same bytes again", 3, -1, -1, -1, -1, true},
         {"one destination pixel under the area changed", 3, -1, -1, 100, 40, false},
+        {"the same change again", 3, -1, -1, 100, 40, true},
         {"that pixel as it was before", 3, -1, -1, -1, -1, false},
         {"the same bytes again", 3, -1, -1, -1, -1, true},
         {"a destination pixel outside the area changed", 3, -1, -1, 1, 75, true},
         {"the last source pixel changed", 3, 299, 69, -1, -1, false},
+        {"the same bytes again", 3, -1, -1, -1, -1, true},
         {"the first source pixel changed", 3, 0, 0, -1, -1, false},
         {"the same bytes one column further", 4, -1, -1, -1, -1, false},
         {"the same bytes there again", 4, -1, -1, -1, -1, true},
+        // A source that changes at every blend: after two misses in a row the memo
+        // looks again only at every eighth blend, and answers there once the bytes
+        // stay.
+        {"a source pixel changed", 4, 10, 10, -1, -1, false},
+        {"another source pixel changed", 4, 11, 10, -1, -1, false},
     };
+    for (int n = 1; n <= 8; ++n)
+      steps.push_back({n < 8 ? "unchanged, not looked at" : "unchanged, looked at", 4, -1, -1, -1, -1, n == 8});
     Surface remembered(format, 310, 80), general(format, 310, 80);
     ASSERT_TRUE(remembered.ok() && general.ok());
     CeSetAlphaBlendMemo(TRUE);

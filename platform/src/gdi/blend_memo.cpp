@@ -19,6 +19,11 @@ namespace {
 
 // Blends remembered at once: a clock's two layer buffers, and room for another.
 constexpr size_t kEntries = 4;
+// A place whose bytes changed at two blends in a row (a seconds hand's buffer, new
+// each second) is not compared or copied at its next blends but at every eighth:
+// its copies would cost more than they answer.
+constexpr int kRestlessAfter = 2;
+constexpr int kRestlessLookEvery = 8;
 // Larger areas are not remembered: their copies would take more memory than the
 // device's pictures need.
 constexpr int64_t kMostPixels = 1 << 20;
@@ -30,6 +35,8 @@ struct Entry {
   int32_t sourceX = 0, sourceY = 0;
   RECT area = {};
   PixelFormat destFormat = PixelFormat::Mono1;
+  int missesInARow = 0;
+  int passedBy = 0;  // blends not looked at since the last look
   std::vector<BYTE> sourceBytes, before, after;
 };
 
@@ -96,14 +103,23 @@ void BlendRemembered(const BlendArea& a, void (*blendRows)(const BlendArea&, con
   Entry* entry = nullptr;
   for (Entry& e : memo.entries)
     if (SamePlace(e, a)) entry = &e;
-  if (entry != nullptr && RowsAgree(entry->before, rows, destBytes, dest) &&
-      RowsAgree(entry->sourceBytes, rows, sourceBytes, source)) {
-    for (int32_t n = 0; n < rows; ++n)
-      std::memcpy(dest(n), entry->after.data() + static_cast<size_t>(n) * destBytes, destBytes);
+  if (entry != nullptr && entry->missesInARow >= kRestlessAfter && ++entry->passedBy < kRestlessLookEvery) {
+    blendRows(a, context);  // the copies stay as they were, for the next look
     entry->lastUse = ++memo.uses;
-    g_answers.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  if (entry != nullptr) {
+    entry->passedBy = 0;
+    if (RowsAgree(entry->before, rows, destBytes, dest) && RowsAgree(entry->sourceBytes, rows, sourceBytes, source)) {
+      for (int32_t n = 0; n < rows; ++n)
+        std::memcpy(dest(n), entry->after.data() + static_cast<size_t>(n) * destBytes, destBytes);
+      entry->lastUse = ++memo.uses;
+      entry->missesInARow = 0;
+      g_answers.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+  }
+  const int missesInARow = entry != nullptr ? entry->missesInARow + 1 : 0;
   if (entry == nullptr) {  // the place of the blend used longest ago
     entry = &memo.entries[0];
     for (Entry& e : memo.entries)
@@ -120,6 +136,8 @@ void BlendRemembered(const BlendArea& a, void (*blendRows)(const BlendArea&, con
   entry->sourceY = a.sourceY;
   entry->area = a.area;
   entry->destFormat = a.dest->format;
+  entry->missesInARow = missesInARow;
+  entry->passedBy = 0;
   entry->lastUse = ++memo.uses;
 }
 
