@@ -288,6 +288,12 @@ TEST_P(ReadSeekTest, AWalkOfReadsAndMovesDeliversTheFilesBytes) {
     EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), DWORD(position)) << "step " << n;
   }
   EXPECT_EQ(GetFileSize(file, nullptr), DWORD(size));
+  // Nothing asked, into no buffer, where the read-ahead holds bytes: nothing delivered.
+  ASSERT_EQ(SetFilePointer(file, 6, nullptr, FILE_BEGIN), 6u);
+  DWORD none = 7;
+  EXPECT_TRUE(ReadFile(file, nullptr, 0, &none, nullptr));
+  EXPECT_EQ(none, 0u);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 6u);
   CloseHandle(file);
 }
 

@@ -175,7 +175,7 @@ DWORD ReadSteady(FileObject& object, char* out, DWORD count, DWORD* done) {
   *done = 0;
   size_t delivered = 0;
   const int64_t aheadEnd = object.aheadStart + static_cast<int64_t>(object.aheadLength);
-  if (object.position >= object.aheadStart && object.position < aheadEnd) {
+  if (count > 0 && object.position >= object.aheadStart && object.position < aheadEnd) {
     const size_t from = static_cast<size_t>(object.position - object.aheadStart);
     delivered = std::min<size_t>(count, object.aheadLength - from);
     std::memcpy(out, object.ahead.get() + from, delivered);
