@@ -5,25 +5,28 @@
 #  - the device without a window: the CPU time that a minute of device time adds to
 #    a snapshot run (todayhost --snapshot --after 60 against --after 0), per device
 #    minute, the median of RUNS runs.
-# Usage: bench/idle_cpu.sh [--seconds N] [--runs N] [--bin DIR] [--clock NAME]
+# Usage: bench/idle_cpu.sh [--seconds N] [--runs N] [--minutes N] [--bin DIR] [--clock NAME]
+# (--minutes: device minutes per device run, 10 by default; more weigh start-up less)
 # Needs Xvfb (xvfb package). Works on a temporary device root laid out by
 # todayhost --reset-device from the build's device folder.
 set -euo pipefail
 
 seconds=60
 runs=5
+minutes=10
 bin=""
 clock=Meridian
 warmup=3
 
 usage() {
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --minutes) minutes="$2"; shift 2 ;;
     --bin) bin="$2"; shift 2 ;;
     --clock) clock="$2"; shift 2 ;;
     -h|--help) usage; exit 0 ;;
@@ -90,8 +93,7 @@ cpu_of() {
     printf "%.1f", total * 1000 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Each run lets ten device minutes pass, so that start-up's noise weighs less.
-minutes=10
+# Each run lets several device minutes pass, so that start-up's noise weighs less.
 echo "device: ${runs} runs of ${minutes} device minutes against none..." >&2
 extra=()
 for _ in $(seq "$runs"); do

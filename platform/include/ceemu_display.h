@@ -57,6 +57,12 @@ CEAPI DWORD CeTimerWait(void);
 // by runs of transparent and opaque source pixels, with the bytes the general rule
 // gives. On at start; off, every pixel takes the general rule (for comparing the two).
 CEAPI void CeSetAlphaBlendRuns(BOOL enable);
+// That common case is remembered: a blend whose source pixels and destination
+// pixels are byte for byte those of a recent blend of the same source onto the same
+// destination over the same area gets that blend's result copied. On at start; off
+// also forgets what was remembered. The answers are counted, for tests.
+CEAPI void CeSetAlphaBlendMemo(BOOL enable);
+CEAPI unsigned long long CeAlphaBlendMemoAnswers();
 
 // The text log: while it is on, every string DrawTextW is asked to draw (the
 // characters it was given, in call order; not the measuring DT_CALCRECT calls),

@@ -1,22 +1,28 @@
 // Reading, writing and moving the file pointer: ReadFile delivers what is there and
 // answers TRUE with 0 bytes at the end; SetFilePointer's three bases, its high part,
-// negative results; and failures injected into exactly the Nth call.
+// negative results; and failures injected into exactly the Nth call. Every rule
+// holds alike for a handle that shares writing with others (which reads on the host
+// file's own position) and for a reader that keeps writers out (which keeps its
+// position itself and reads ahead).
 #include <ceemu.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "files/file_test_support.h"
 
 namespace {
 
-class ReadSeekTest : public ::testing::Test {
+// The share mode the handle under test is opened with.
+class ReadSeekTest : public ::testing::TestWithParam<DWORD> {
  protected:
   void SetUp() override {
     device_.WriteFile("Windows/data.bin", Bytes({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    file_ = OpenDevice(u"\\Windows\\data.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    file_ = OpenDevice(u"\\Windows\\data.bin", GENERIC_READ, GetParam());
     ASSERT_NE(file_, INVALID_HANDLE_VALUE);
   }
   void TearDown() override {
@@ -37,7 +43,7 @@ struct ReadCase {
   std::vector<unsigned char> delivered;
 };
 
-TEST_F(ReadSeekTest, ReadFileDeliversWhatIsLeftAndAnswersTrueWithNothingAtTheEnd) {
+TEST_P(ReadSeekTest, ReadFileDeliversWhatIsLeftAndAnswersTrueWithNothingAtTheEnd) {
   const ReadCase cases[] = {
       {0, 4, Bytes({0, 1, 2, 3})},
       {6, 4, Bytes({6, 7, 8, 9})},
@@ -61,8 +67,9 @@ TEST_F(ReadSeekTest, ReadFileDeliversWhatIsLeftAndAnswersTrueWithNothingAtTheEnd
   }
 }
 
-TEST_F(ReadSeekTest, ReadFileRefusesHandlesWithoutReadAccessAndZeroesTheCount) {
-  HANDLE writer = OpenDevice(u"\\Windows\\data.bin", GENERIC_WRITE, FILE_SHARE_READ);
+TEST_P(ReadSeekTest, ReadFileRefusesHandlesWithoutReadAccessAndZeroesTheCount) {
+  device_.WriteFile("Windows/other.bin", Bytes({1, 2, 3, 4}));
+  HANDLE writer = OpenDevice(u"\\Windows\\other.bin", GENERIC_WRITE, FILE_SHARE_READ);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   HANDLE search = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW found;
@@ -106,7 +113,7 @@ struct SeekCase {
   DWORD error;  // kSentinel for a success
 };
 
-TEST_F(ReadSeekTest, SetFilePointerMovesFromEachBaseAndRefusesANegativeResult) {
+TEST_P(ReadSeekTest, SetFilePointerMovesFromEachBaseAndRefusesANegativeResult) {
   const SeekCase cases[] = {
       {"from the start", 0, 3, FILE_BEGIN, 3, kSentinel},
       {"on from the current position", 3, 2, FILE_CURRENT, 5, kSentinel},
@@ -131,7 +138,7 @@ TEST_F(ReadSeekTest, SetFilePointerMovesFromEachBaseAndRefusesANegativeResult) {
   }
 }
 
-TEST_F(ReadSeekTest, TheHighPartCarriesPositionsBeyondFourGigabytes) {
+TEST_P(ReadSeekTest, TheHighPartCarriesPositionsBeyondFourGigabytes) {
   LONG high = 1;
   SetLastError(kSentinel);
   EXPECT_EQ(SetFilePointer(file_, 16, &high, FILE_BEGIN), 16u);
@@ -161,7 +168,7 @@ TEST_F(ReadSeekTest, TheHighPartCarriesPositionsBeyondFourGigabytes) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
 }
 
-TEST_F(ReadSeekTest, TheLoadersRoundTripReturnsToTheRecordStart) {
+TEST_P(ReadSeekTest, TheLoadersRoundTripReturnsToTheRecordStart) {
   // Note the start, skip 4 bytes, read 2, go back, read the whole.
   ASSERT_EQ(SetFilePointer(file_, 2, nullptr, FILE_BEGIN), 2u);
   DWORD start = SetFilePointer(file_, 0, nullptr, FILE_CURRENT);
@@ -176,7 +183,7 @@ TEST_F(ReadSeekTest, TheLoadersRoundTripReturnsToTheRecordStart) {
   EXPECT_EQ(std::vector<unsigned char>(record, record + 6), Bytes({2, 3, 4, 5, 6, 7}));
 }
 
-TEST_F(ReadSeekTest, AnInjectedSeekFailureHitsExactlyTheNthCall) {
+TEST_P(ReadSeekTest, AnInjectedSeekFailureHitsExactlyTheNthCall) {
   CeInjectFault(CeFault::SetFilePointer, 2, 1, ERROR_GEN_FAILURE);
   EXPECT_EQ(SetFilePointer(file_, 1, nullptr, FILE_BEGIN), 1u);
   EXPECT_EQ(SetFilePointer(file_, 1, nullptr, FILE_CURRENT), 2u);
@@ -188,7 +195,7 @@ TEST_F(ReadSeekTest, AnInjectedSeekFailureHitsExactlyTheNthCall) {
   EXPECT_EQ(SetFilePointer(file_, 5, nullptr, FILE_BEGIN), 5u);
 }
 
-TEST_F(ReadSeekTest, AnInjectedReadFailureDeliversNothingAndMovesNothing) {
+TEST_P(ReadSeekTest, AnInjectedReadFailureDeliversNothingAndMovesNothing) {
   CeInjectFault(CeFault::ReadFile, 1, 1, ERROR_READ_FAULT);
   unsigned char buffer[2];
   DWORD read = 0;
@@ -203,7 +210,7 @@ TEST_F(ReadSeekTest, AnInjectedReadFailureDeliversNothingAndMovesNothing) {
   EXPECT_EQ(std::vector<unsigned char>(buffer, buffer + 2), Bytes({2, 3}));
 }
 
-TEST_F(ReadSeekTest, WritesExtendTheFileAndAGapReadsAsZeros) {
+TEST_P(ReadSeekTest, WritesExtendTheFileAndAGapReadsAsZeros) {
   HANDLE file = OpenDevice(u"\\Windows\\new.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD done = 0;
@@ -229,7 +236,7 @@ TEST_F(ReadSeekTest, WritesExtendTheFileAndAGapReadsAsZeros) {
   EXPECT_EQ(GetFileSize(file_, nullptr), 10u);
 }
 
-TEST_F(ReadSeekTest, GetFileSizeRefusesAHandleThatIsNoFile) {
+TEST_P(ReadSeekTest, GetFileSizeRefusesAHandleThatIsNoFile) {
   SetLastError(kSentinel);
   EXPECT_EQ(GetFileSize(nullptr, nullptr), INVALID_FILE_SIZE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
@@ -237,5 +244,65 @@ TEST_F(ReadSeekTest, GetFileSizeRefusesAHandleThatIsNoFile) {
   EXPECT_EQ(SetFilePointer(INVALID_HANDLE_VALUE, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
+
+// A walk of reads and moves over a file several read-aheads long, each step's
+// bytes, count and position against the file's own bytes: reads inside what was read
+// ahead, across its end, longer than it, back into it after a move, at the end and
+// past it.
+TEST_P(ReadSeekTest, AWalkOfReadsAndMovesDeliversTheFilesBytes) {
+  std::vector<unsigned char> content(70000);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<unsigned char>(i * 7 + (i >> 8));
+  device_.WriteFile("Windows/walk.bin", content);
+  HANDLE file = OpenDevice(u"\\Windows\\walk.bin", GENERIC_READ, GetParam());
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  struct Step {
+    LONG distance;
+    DWORD method;
+    DWORD asked;
+  };
+  const LONG size = static_cast<LONG>(content.size());
+  const Step steps[] = {
+      {0, FILE_CURRENT, 5},          {0, FILE_CURRENT, 2},      {0, FILE_CURRENT, 16380},
+      {0, FILE_CURRENT, 1},          {-20, FILE_CURRENT, 40},   {3, FILE_BEGIN, 4},
+      {32765, FILE_BEGIN, 10},       {0, FILE_CURRENT, 20000},  {-30000, FILE_CURRENT, 16384},
+      {0, FILE_CURRENT, 16385},      {size - 1, FILE_BEGIN, 1}, {0, FILE_CURRENT, 8},
+      {-5, FILE_END, 10},            {-5, FILE_END, 3},         {-40000, FILE_END, 4},
+      {12, FILE_CURRENT, 4},         {100000, FILE_BEGIN, 4},   {0, FILE_BEGIN, 70000},
+      {0, FILE_BEGIN, 80000},        {size - 16384, FILE_BEGIN, 16384},
+      {5, FILE_BEGIN, 1},            {0, FILE_CURRENT, 40000},  // part read ahead, the rest longer than that
+  };
+  int64_t position = 0;
+  for (size_t n = 0; n < std::size(steps); ++n) {
+    const Step& step = steps[n];
+    const int64_t base = step.method == FILE_BEGIN ? 0 : step.method == FILE_CURRENT ? position : size;
+    position = base + step.distance;
+    ASSERT_EQ(SetFilePointer(file, step.distance, nullptr, step.method), DWORD(position)) << "step " << n;
+    std::vector<unsigned char> buffer(step.asked + 4, 0xAA);
+    DWORD read = 12345;
+    ASSERT_TRUE(ReadFile(file, buffer.data(), step.asked, &read, nullptr)) << "step " << n;
+    const int64_t left = position < size ? size - position : 0;
+    ASSERT_EQ(read, DWORD(std::min<int64_t>(step.asked, left))) << "step " << n;
+    for (DWORD i = 0; i < read; ++i) ASSERT_EQ(buffer[i], content[position + i]) << "step " << n << " byte " << i;
+    for (size_t i = read; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xAA) << "step " << n << " byte " << i;
+    position += read;
+    EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), DWORD(position)) << "step " << n;
+  }
+  EXPECT_EQ(GetFileSize(file, nullptr), DWORD(size));
+  // Nothing asked, into no buffer, where the read-ahead holds bytes: nothing delivered.
+  ASSERT_EQ(SetFilePointer(file, 6, nullptr, FILE_BEGIN), 6u);
+  DWORD none = 7;
+  EXPECT_TRUE(ReadFile(file, nullptr, 0, &none, nullptr));
+  EXPECT_EQ(none, 0u);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_CURRENT), 6u);
+  CloseHandle(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShareModes, ReadSeekTest,
+                         ::testing::Values(DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE), DWORD(FILE_SHARE_READ), DWORD(0)),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                           return info.param == (FILE_SHARE_READ | FILE_SHARE_WRITE) ? std::string("WritersShared")
+                                  : info.param == FILE_SHARE_READ                    ? std::string("ReadersShared")
+                                                                                     : std::string("Exclusive");
+                         });
 
 }  // namespace

@@ -72,6 +72,28 @@ TEST(CreateDIBSection, PixelMemoryStartsZeroAndIsWholeWritable) {
   }
 }
 
+// A new section reads zero also where an earlier one of the same size lay and was
+// written all over: small sections from the heap, large ones of pages of their own,
+// and every size in between, one after another, as a clock's loads make and free
+// them.
+TEST(CreateDIBSection, ANewSectionReadsZeroWhereAnEarlierOneWasWritten) {
+  const struct { LONG width, height; } sizes[] = {{13, 9}, {100, 100}, {127, 128}, {128, 128}, {240, 240},
+                                                  {480, 480}, {481, 3}, {1, 70000}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    const size_t bytes = static_cast<size_t>(size.width) * size.height * 4;
+    for (int round = 0; round < 3; ++round) {
+      void* bits = nullptr;
+      HBITMAP bitmap = MakeDib(size.width, size.height, &bits);
+      ASSERT_NE(bits, nullptr);
+      auto* pixels = static_cast<BYTE*>(bits);
+      ASSERT_EQ(std::count(pixels, pixels + bytes, 0), static_cast<long>(bytes)) << "round " << round;
+      std::memset(pixels, 0xC3, bytes);
+      DeleteObject(Obj(bitmap));
+    }
+  }
+}
+
 TEST(CreateDIBSection, EachBitmapHasItsOwnMemory) {
   void* a = nullptr;
   void* b = nullptr;

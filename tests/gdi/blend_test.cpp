@@ -9,6 +9,8 @@
 #include "gdi/gdi_test_util.h"
 #include "gdi/surfaces.h"
 
+#include <vector>
+
 using namespace gditest;
 
 namespace {
@@ -268,6 +270,8 @@ TEST(AlphaBlend, RunsGiveTheGeneralRulesBytes) {
   Surface source(Format::Dib32BottomUp, 300, 70);
   ASSERT_TRUE(source.ok());
   FillWithRuns(source, 7);
+  // Every blend here is worked by runs, none answered from what an earlier test left.
+  CeSetAlphaBlendMemo(FALSE);
   for (const RunsCase& c : cases) {
     SCOPED_TRACE(c.what);
     Surface general(c.dest, 310, 80), byRuns(c.dest, 310, 80);
@@ -290,6 +294,80 @@ TEST(AlphaBlend, RunsGiveTheGeneralRulesBytes) {
         if (!same && differing++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " differs";
       }
     EXPECT_EQ(differing, 0);
+  }
+  CeSetAlphaBlendMemo(TRUE);
+}
+
+// The memo answers a blend only when every source pixel it reads and every
+// destination pixel it writes are those of the remembered blend, at the same place:
+// a sequence of blends, each onto a destination filled afresh (as a clock's back
+// buffer gets the wallpaper before each blend), with one change or none before
+// it; every result against the general rule, and whether the memo answered.
+TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
+  for (Format format : {Format::Rgb565, Format::Dib32TopDown}) {
+    SCOPED_TRACE(format == Format::Rgb565 ? "5-6-5" : "32-bit");
+    Surface source(Format::Dib32BottomUp, 300, 70);
+    ASSERT_TRUE(source.ok());
+    FillWithRuns(source, 11);
+    struct Step {
+      const char* what;
+      int destX;
+      int sourceX, sourceY;         // a source pixel to change first, or -1
+      int destPixelX, destPixelY;   // a destination pixel to change after the fill, or -1
+      bool answered;
+    };
+    std::vector<Step> steps = {
+        {"the first blend", 3, -1, -1, -1, -1, false},
+        {"the same bytes again", 3, -1, -1, -1, -1, true},
+        {"one source pixel changed", 3, 150, 35, -1, -1, false},
+        {"the same bytes again", 3, -1, -1, -1, -1, true},
+        {"one destination pixel under the area changed", 3, -1, -1, 100, 40, false},
+        {"the same change again", 3, -1, -1, 100, 40, true},
+        {"that pixel as it was before", 3, -1, -1, -1, -1, false},
+        {"the same bytes again", 3, -1, -1, -1, -1, true},
+        {"a destination pixel outside the area changed", 3, -1, -1, 1, 75, true},
+        {"the last source pixel changed", 3, 299, 69, -1, -1, false},
+        {"the same bytes again", 3, -1, -1, -1, -1, true},
+        {"the first source pixel changed", 3, 0, 0, -1, -1, false},
+        {"the same bytes one column further", 4, -1, -1, -1, -1, false},
+        {"the same bytes there again", 4, -1, -1, -1, -1, true},
+        // A source that changes at every blend: after two misses in a row the memo
+        // looks again only at every eighth blend, and answers there once the bytes
+        // stay.
+        {"a source pixel changed", 4, 10, 10, -1, -1, false},
+        {"another source pixel changed", 4, 11, 10, -1, -1, false},
+    };
+    for (int n = 1; n <= 8; ++n)
+      steps.push_back({n < 8 ? "unchanged, not looked at" : "unchanged, looked at", 4, -1, -1, -1, -1, n == 8});
+    Surface remembered(format, 310, 80), general(format, 310, 80);
+    ASSERT_TRUE(remembered.ok() && general.ok());
+    CeSetAlphaBlendMemo(TRUE);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      if (step.sourceX >= 0)
+        source.SetArgb(step.sourceX, step.sourceY, source.Argb(step.sourceX, step.sourceY) ^ 0x00010101u);
+      for (Surface* dest : {&remembered, &general}) {
+        FillDestination(*dest, 99);
+        if (step.destPixelX >= 0) {
+          if (dest->HasBits()) dest->SetArgb(step.destPixelX, step.destPixelY, 0x12345678u);
+          else SetPixel(dest->dc(), step.destPixelX, step.destPixelY, RGB(8, 200, 96));
+        }
+      }
+      CeSetAlphaBlendRuns(FALSE);  // every pixel by the general rule, never the memo
+      ASSERT_TRUE(AlphaBlend(general.dc(), step.destX, 5, 300, 70, source.dc(), 0, 0, 300, 70, Blend()));
+      CeSetAlphaBlendRuns(TRUE);
+      const unsigned long long answersBefore = CeAlphaBlendMemoAnswers();
+      ASSERT_TRUE(AlphaBlend(remembered.dc(), step.destX, 5, 300, 70, source.dc(), 0, 0, 300, 70, Blend()));
+      EXPECT_EQ(CeAlphaBlendMemoAnswers() - answersBefore, step.answered ? 1u : 0u);
+      int differing = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 310; ++x) {
+          const bool same = general.HasBits() ? general.Argb(x, y) == remembered.Argb(x, y)
+                                              : general.Pixel(x, y) == remembered.Pixel(x, y);
+          if (!same && differing++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+        }
+      EXPECT_EQ(differing, 0);
+    }
   }
 }
 

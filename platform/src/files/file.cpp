@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "core/handles.h"
@@ -123,7 +124,10 @@ DWORD OpenFile(const WCHAR* fileName, const OpenRequest& request, HANDLE* handle
       if (truncate && ftruncate(fd.fd, 0) != 0) return ErrorFromErrno(errno);
     }
 
-    auto object = std::make_shared<FileObject>(fd.release(), request.share.read, request.share.write);
+    // A reader that keeps every writer out sees the file as it was at the open.
+    const bool steady = request.share.read && !request.share.write && !request.share.shareWrite;
+    auto object = std::make_shared<FileObject>(fd.release(), request.share.read, request.share.write, steady,
+                                               static_cast<int64_t>(info.st_size));
     *handle = HandleTable::Instance().Insert(object);
     if (*handle == nullptr) return ERROR_TOO_MANY_OPEN_FILES;
     *existed = !created;
@@ -151,6 +155,57 @@ DWORD MoveBytes(size_t total, DWORD* done, Move move) {
 }
 
 std::shared_ptr<FileObject> LookupFile(HANDLE file) { return LookupHandle<FileObject>(file, ObjectKind::File); }
+
+// A steady handle's read ahead: this many bytes of the file at a time. Reads at
+// least this long go straight into the caller's buffer.
+constexpr size_t kReadAhead = 16 * 1024;
+
+// Host reads at the given offset until count bytes, the end of the file, or an error.
+DWORD ReadAt(int fd, char* out, size_t count, int64_t offset, DWORD* done) {
+  return MoveBytes(count, done, [&](size_t at, size_t part) {
+    return pread(fd, out + at, part, static_cast<off_t>(offset + static_cast<int64_t>(at)));
+  });
+}
+
+// ReadFile on a steady handle, its position lock held: what the read-ahead holds at
+// the position first, then the rest from the host, through the read-ahead when it
+// is short. *done counts every byte delivered, also when an error stops the read;
+// the position moves on by as many.
+DWORD ReadSteady(FileObject& object, char* out, DWORD count, DWORD* done) {
+  *done = 0;
+  size_t delivered = 0;
+  const int64_t aheadEnd = object.aheadStart + static_cast<int64_t>(object.aheadLength);
+  if (count > 0 && object.position >= object.aheadStart && object.position < aheadEnd) {
+    const size_t from = static_cast<size_t>(object.position - object.aheadStart);
+    delivered = std::min<size_t>(count, object.aheadLength - from);
+    std::memcpy(out, object.ahead.get() + from, delivered);
+  }
+  DWORD error = ERROR_SUCCESS;
+  const size_t rest = count - delivered;
+  const int64_t at = object.position + static_cast<int64_t>(delivered);
+  // Nothing lies at or past the end: no host call for it.
+  if (rest > 0 && at < object.steadySize) {
+    DWORD moved = 0;
+    if (rest >= kReadAhead) {
+      error = ReadAt(object.fd, out + delivered, rest, at, &moved);
+      delivered += moved;
+    } else {
+      if (!object.ahead) object.ahead = std::make_unique<char[]>(kReadAhead);
+      object.aheadLength = 0;
+      error = ReadAt(object.fd, object.ahead.get(), kReadAhead, at, &moved);
+      object.aheadStart = at;
+      object.aheadLength = moved;
+      const size_t part = std::min<size_t>(rest, moved);
+      std::memcpy(out + delivered, object.ahead.get(), part);
+      delivered += part;
+      // An error after the part asked for was read does not concern this read.
+      if (part == rest) error = ERROR_SUCCESS;
+    }
+  }
+  object.position += static_cast<int64_t>(delivered);
+  *done = static_cast<DWORD>(delivered);
+  return error;
+}
 
 }  // namespace
 
@@ -208,8 +263,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
   }
   std::lock_guard<std::mutex> lock(object->positionMutex);
   char* out = static_cast<char*>(buffer);
-  DWORD error = ce::MoveBytes(bytesToRead, bytesRead,
-                              [&](size_t at, size_t count) { return read(object->fd, out + at, count); });
+  DWORD error = object->steady ? ce::ReadSteady(*object, out, bytesToRead, bytesRead)
+                               : ce::MoveBytes(bytesToRead, bytesRead,
+                                               [&](size_t at, size_t count) { return read(object->fd, out + at, count); });
   if (error != ERROR_SUCCESS) {
     SetLastError(error == ERROR_GEN_FAILURE ? ERROR_READ_FAULT : error);
     return FALSE;
@@ -264,6 +320,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     case FILE_BEGIN:
       break;
     case FILE_CURRENT: {
+      if (object->steady) {
+        base = object->position;
+        break;
+      }
       off_t current = lseek(object->fd, 0, SEEK_CUR);
       if (current < 0) {
         SetLastError(ce::ErrorFromErrno(errno));
@@ -273,6 +333,10 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
       break;
     }
     case FILE_END: {
+      if (object->steady) {
+        base = object->steadySize;
+        break;
+      }
       struct stat info;
       if (fstat(object->fd, &info) != 0) {
         SetLastError(ce::ErrorFromErrno(errno));
@@ -299,9 +363,15 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD moveM
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  if (lseek(object->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+  // A steady handle moves its own position; only a place past the end, where the
+  // host may refuse it, is asked of the host.
+  if (object->steady && target <= object->steadySize) {
+    object->position = target;
+  } else if (lseek(object->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
     SetLastError(ce::ErrorFromErrno(errno));
     return INVALID_SET_FILE_POINTER;
+  } else if (object->steady) {
+    object->position = target;
   }
   if (distanceHigh != nullptr) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(target) >> 32);
   DWORD low = static_cast<DWORD>(target);
@@ -316,12 +386,15 @@ DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh) {
     SetLastError(ERROR_INVALID_HANDLE);
     return INVALID_FILE_SIZE;
   }
-  struct stat info;
-  if (fstat(object->fd, &info) != 0) {
-    SetLastError(ce::ErrorFromErrno(errno));
-    return INVALID_FILE_SIZE;
+  uint64_t size = static_cast<uint64_t>(object->steadySize);
+  if (!object->steady) {
+    struct stat info;
+    if (fstat(object->fd, &info) != 0) {
+      SetLastError(ce::ErrorFromErrno(errno));
+      return INVALID_FILE_SIZE;
+    }
+    size = static_cast<uint64_t>(info.st_size);
   }
-  uint64_t size = static_cast<uint64_t>(info.st_size);
   if (fileSizeHigh != nullptr) *fileSizeHigh = static_cast<DWORD>(size >> 32);
   DWORD low = static_cast<DWORD>(size);
   if (low == INVALID_FILE_SIZE) SetLastError(ERROR_SUCCESS);

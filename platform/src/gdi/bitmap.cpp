@@ -2,11 +2,103 @@
 // shares (its memory, and what GetObjectW reports of it).
 #include <ceemu.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "gdi/gdi_objects.h"
 
 namespace ce::gdi {
+
+namespace {
+// Freed pixel memory of the larger bitmaps is kept for the next bitmap of the same
+// size. A program that makes and frees the same pictures again (a clock loaded
+// anew) then gets memory that is already its own: fresh pages from the host cost
+// far more than the clearing of warm ones (a page fault for every 4 KB; on a
+// virtual machine several microseconds each), and the C heap gives large freed
+// blocks back to the host. A kept block is cleared when it is handed out again.
+// Under AddressSanitizer nothing is kept, so that it sees every block come and go.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapWatched = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeapWatched = true;
+#else
+constexpr bool kHeapWatched = false;
+#endif
+#else
+constexpr bool kHeapWatched = false;
+#endif
+constexpr size_t kKeptFrom = 64 * 1024;
+constexpr size_t kMostKeptBytes = 32u << 20;
+constexpr size_t kMostKeptBlocks = 16;
+
+struct KeptBlock {
+  BYTE* bytes;
+  size_t size;
+};
+
+struct KeptMemory {
+  std::mutex mutex;
+  std::vector<KeptBlock> blocks;  // the latest kept last
+  size_t bytes = 0;
+};
+
+KeptMemory& Kept() {
+  static KeptMemory* kept = new KeptMemory;  // never destroyed: bitmaps may outlive static destruction
+  return *kept;
+}
+
+BYTE* TakeKept(size_t size) {
+  KeptMemory& kept = Kept();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  for (size_t i = kept.blocks.size(); i-- > 0;) {
+    if (kept.blocks[i].size != size) continue;
+    BYTE* bytes = kept.blocks[i].bytes;
+    kept.blocks.erase(kept.blocks.begin() + static_cast<ptrdiff_t>(i));
+    kept.bytes -= size;
+    return bytes;
+  }
+  return nullptr;
+}
+
+bool Keep(BYTE* bytes, size_t size) {
+  KeptMemory& kept = Kept();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  if (kept.blocks.size() >= kMostKeptBlocks || kept.bytes + size > kMostKeptBytes) return false;
+  kept.blocks.push_back(KeptBlock{bytes, size});
+  kept.bytes += size;
+  return true;
+}
+}  // namespace
+
+PixelMemory PixelMemory::Zeroed(size_t bytes) {
+  PixelMemory memory;
+  memory.kept_ = !kHeapWatched && bytes >= kKeptFrom;
+  memory.bytes_ = memory.kept_ ? TakeKept(bytes) : nullptr;
+  if (memory.bytes_ != nullptr) std::memset(memory.bytes_, 0, bytes);
+  else memory.bytes_ = static_cast<BYTE*>(std::calloc(bytes, 1));
+  memory.size_ = bytes;
+  return memory;
+}
+
+PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_ = other.bytes_;
+    size_ = other.size_;
+    kept_ = other.kept_;
+    other.bytes_ = nullptr;
+  }
+  return *this;
+}
+
+void PixelMemory::Release() {
+  if (bytes_ == nullptr) return;
+  if (!kept_ || !Keep(bytes_, size_)) std::free(bytes_);
+  bytes_ = nullptr;
+}
 
 std::shared_ptr<Bitmap> MakeBitmap(PixelFormat format, int32_t width, int32_t height, RowOrder order, bool dibSection,
                                    DWORD* error) {
@@ -27,7 +119,7 @@ std::shared_ptr<Bitmap> MakeBitmap(PixelFormat format, int32_t width, int32_t he
     *error = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;
   }
-  PixelMemory memory(static_cast<BYTE*>(std::calloc(bytes, 1)));
+  PixelMemory memory = PixelMemory::Zeroed(static_cast<size_t>(bytes));
   if (!memory) {
     *error = ERROR_NOT_ENOUGH_MEMORY;
     return nullptr;

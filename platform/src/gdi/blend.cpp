@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "gdi/blend_memo.h"
 #include "gdi/draw_target.h"
 #include "gdi/raster.h"
 
@@ -119,6 +120,14 @@ constexpr Pack565Tables kPack565;
 inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
+  // Sixteen at a time while all are clear, then four.
+  while (i + 16 <= count) {
+    const __m128i* at = reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
+    i += 16;
+  }
   while (i + 4 <= count) {
     const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(four, zero)) != 0xFFFF) break;
@@ -127,6 +136,55 @@ inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
 #endif
   while (i + 2 <= count && Load64(from + 4 * static_cast<ptrdiff_t>(i)) == 0) i += 2;
   while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
+  return i;
+}
+
+#if defined(__SSE2__)
+// Eight 8-bit channel values (in 16-bit lanes) reduced to `bits` bits as Reduce5
+// and Reduce6 do: (v x (2^bits - 1) + 127) / 255, the division as a multiply by
+// 0x8081 and a shift of 23, exact for every v of 0-255 at 5 and 6 bits
+// (blend_test checks every value against the general rule).
+inline __m128i Reduce8(__m128i v, int bits) {
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(static_cast<short>((1 << bits) - 1))),
+                                  _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// The byte at `shift` of each of eight 32-bit pixels, in 16-bit lanes.
+inline __m128i Channel8(__m128i low, __m128i high, int shift) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
+                         _mm_and_si128(_mm_srli_epi32(high, shift), byte));
+}
+#endif
+
+// An opaque run from pixel i on, written to the 5-6-5 row `to` (already at the
+// destination's first column): the source colour packed as PackRgb565 packs it.
+// Returns the first pixel after the run (or count).
+inline int32_t PackOpaqueRun565(const BYTE* from, BYTE* to, int32_t i, int32_t count) {
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    while (i + 8 <= count) {
+      const __m128i* at = reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i));
+      const __m128i low = _mm_loadu_si128(at), high = _mm_loadu_si128(at + 1);
+      const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(low, high), alpha), alpha);
+      if (_mm_movemask_epi8(opaque) != 0xFFFF) break;  // the run ends among these eight
+      const __m128i red = Reduce8(Channel8(low, high, 16), 5);
+      const __m128i green = Reduce8(Channel8(low, high, 8), 6);
+      const __m128i blue = Reduce8(Channel8(low, high, 0), 5);
+      const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(red, 11), _mm_slli_epi16(green, 5)), blue);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * static_cast<ptrdiff_t>(i)), packed);
+      i += 8;
+    }
+  }
+#endif
+  while (i < count && from[4 * static_cast<ptrdiff_t>(i) + 3] == 255) {
+    const BYTE* p = from + 4 * static_cast<ptrdiff_t>(i);
+    StoreNative16(to + 2 * static_cast<ptrdiff_t>(i),
+                  static_cast<uint16_t>(kPack565.red[p[2]] | kPack565.green[p[1]] | kPack565.blue[p[0]]));
+    ++i;
+  }
   return i;
 }
 
@@ -168,17 +226,20 @@ void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bit
         i = j;
         continue;
       }
-      do {
-        const BYTE* p = from + 4 * static_cast<ptrdiff_t>(i);
-        StoreNative16(to + 2 * static_cast<ptrdiff_t>(x + i),
-                      static_cast<uint16_t>(kPack565.red[p[2]] | kPack565.green[p[1]] | kPack565.blue[p[0]]));
-        ++i;
-      } while (i < count && from[4 * static_cast<ptrdiff_t>(i) + 3] == 255);
+      i = PackOpaqueRun565(from, to + 2 * static_cast<ptrdiff_t>(x), i, count);
       continue;
     }
     BlendPartial(from + 4 * static_cast<ptrdiff_t>(i), dest32, to, x + i);
     ++i;
   }
+}
+
+// Every row of a same-size area by runs; the context is the BlendSource.
+void BlendAreaByRuns(const BlendArea& area, const void* context) {
+  const auto& source = *static_cast<const BlendSource*>(context);
+  for (int32_t n = 0; n < area.area.bottom - area.area.top; ++n)
+    BlendRowByRuns(source, area.sourceX, area.sourceY + n, *area.dest, area.area.left, area.area.right,
+                   area.area.top + n);
 }
 
 }  // namespace
@@ -228,18 +289,21 @@ BOOL AlphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
 
   const BlendSource blendSource = {&source, blend.AlphaFormat == AC_SRC_ALPHA, blend.SourceConstantAlpha};
   const bool sameSize = destWidth == srcWidth && destHeight == srcHeight;
-  const bool runs = RunsApply(blendSource, *to.bitmap, sameSize);
+  if (RunsApply(blendSource, *to.bitmap, sameSize)) {
+    for (const RECT& clip : to.clip) {
+      const RECT r = IntersectRects(destRect, clip);
+      if (RectIsEmpty(r)) continue;
+      const BlendArea area = {&source, static_cast<int32_t>(left + (r.left - destRect.left)),
+                              static_cast<int32_t>(top + (r.top - destRect.top)), to.bitmap.get(), r};
+      BlendRemembered(area, BlendAreaByRuns, &blendSource);
+    }
+    return TRUE;
+  }
   for (const RECT& clip : to.clip) {
     const RECT r = IntersectRects(destRect, clip);
     for (LONG y = r.top; y < r.bottom; ++y) {
       const int64_t v = y - static_cast<int64_t>(destRect.top);
       const int64_t sy = top + (sameSize ? v : (2 * v + 1) * srcHeight / (2 * static_cast<int64_t>(destHeight)));
-      if (runs) {
-        if (r.left < r.right)
-          BlendRowByRuns(blendSource, static_cast<int32_t>(left + (r.left - destRect.left)), static_cast<int32_t>(sy),
-                         *to.bitmap, r.left, r.right, y);
-        continue;
-      }
       for (LONG x = r.left; x < r.right; ++x) {
         const int64_t u = x - static_cast<int64_t>(destRect.left);
         const int64_t sx = left + (sameSize ? u : (2 * u + 1) * srcWidth / (2 * static_cast<int64_t>(destWidth)));

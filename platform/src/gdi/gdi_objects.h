@@ -76,11 +76,30 @@ std::shared_ptr<GdiObject> LookupGdiObject(const void* handle);
 
 // ---- Bitmaps ----------------------------------------------------------------
 
-// Pixel memory from the C heap, zero-filled when made.
-struct FreeDeleter {
-  void operator()(BYTE* memory) const { std::free(memory); }
+// Pixel memory, all zero when made: from the C heap's calloc, or a block of the
+// same size that an earlier bitmap left, cleared (bitmap.cpp).
+class PixelMemory {
+ public:
+  PixelMemory() = default;
+  // Zero-filled memory of the given size, or an empty record when there is none.
+  static PixelMemory Zeroed(size_t bytes);
+  PixelMemory(PixelMemory&& other) noexcept : bytes_(other.bytes_), size_(other.size_), kept_(other.kept_) {
+    other.bytes_ = nullptr;
+  }
+  PixelMemory& operator=(PixelMemory&& other) noexcept;
+  PixelMemory(const PixelMemory&) = delete;
+  PixelMemory& operator=(const PixelMemory&) = delete;
+  ~PixelMemory() { Release(); }
+
+  BYTE* get() const { return bytes_; }
+  explicit operator bool() const { return bytes_ != nullptr; }
+
+ private:
+  void Release();
+  BYTE* bytes_ = nullptr;
+  size_t size_ = 0;
+  bool kept_ = false;  // of a size whose blocks are kept when freed
 };
-using PixelMemory = std::unique_ptr<BYTE, FreeDeleter>;
 
 // A device bitmap (CreateBitmap, CreateCompatibleBitmap) or a DIB section.
 //  - width and height are the picture's size in pixels, both at least 1.
