@@ -145,6 +145,61 @@ RENDER_INLINE void BlendSample(uint32_t mask, const DibSurface& src, const Padde
   BlendSourceOverWith(mask, pixel, dest);
 }
 
+// ---- Runs compiled for the shortcuts the renderer ships with -------------------
+//
+// The shortcuts the renderer ships with that a compiled run reads: with all of
+// them on, the run is compiled with the mask as a constant, and the blend is the
+// vector one of pixel_ops.h.
+inline constexpr uint32_t kCompiledRunShortcuts = kShortcutTransparentDestination | kShortcutOpaqueSource |
+                                                 kShortcutOpaqueDestination | kShortcutDivisionFree |
+                                                 kShortcutTransparentNeighbours
+#if defined(__SSE2__)
+                                                 | kShortcutSse2
+#endif
+    ;
+
+// `count` samples from (u, v), each of which passed the bounds test (so no
+// position wraps), their neighbours read from the padded copy.
+template <bool kHot>
+void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest, int32_t count, int32_t u, int32_t v,
+                      int32_t du, int32_t dv) {
+  const uint32_t mask = kHot ? kCompiledRunShortcuts : runtimeMask;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  // The index, offset and weights take their unsigned forms whatever the mask: for
+  // samples that passed they are the plain ones (pixel_arithmetic_test).
+  for (; count > 0; --count, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
+    const int32_t ix = CentreIndexOfPassedSample(u), iy = CentreIndexOfPassedSample(v);
+    const BYTE* row0 = padded.Row(ix, iy);
+    const Neighbours n{Load8(row0), Load8(row0 + rowBytes)};
+    constexpr uint64_t kAlphaBytes = 0xFF000000FF000000u;
+    if ((mask & kShortcutTransparentNeighbours) && ((n.low | n.high) & kAlphaBytes) == 0) continue;
+    const int32_t fx = OffsetOfPassedSample(u, ix);
+    const int32_t fy = OffsetOfPassedSample(v, iy);
+    const Weights w{MultiplyWeightsUnsigned(kWeightOne - fx, kWeightOne - fy),
+                    MultiplyWeightsUnsigned(kWeightOne - fx, fy), MultiplyWeightsUnsigned(fx, kWeightOne - fy),
+                    MultiplyWeightsUnsigned(fx, fy)};
+    alignas(16) INT channels[4];
+#if defined(__SSE2__)
+    if (mask & kShortcutSse2)
+      InterpolateSse2(n, w, channels);
+    else
+#endif
+      InterpolateScalar(n, w, channels);
+    const uint32_t mixed = static_cast<uint32_t>(channels[0]) | (static_cast<uint32_t>(channels[1]) << 8) |
+                           (static_cast<uint32_t>(channels[2]) << 16) | (static_cast<uint32_t>(channels[3]) << 24);
+#if defined(__SSE2__)
+    if (kHot) {
+      BlendSourceOverSse2(mixed, dest);
+      continue;
+    }
+#endif
+    if ((mixed >> 24) == 0) continue;
+    BgraPixel pixel;
+    std::memcpy(&pixel, &mixed, sizeof(pixel));
+    BlendSourceOverWith(mask, pixel, dest);
+  }
+}
+
 bool Inside(int32_t u, int32_t v, const SampleBounds& bounds) {
   return u >= bounds.uLow && u < bounds.uLimit && v >= bounds.vLow && v < bounds.vLimit;
 }
@@ -263,6 +318,13 @@ void BlendRotatedColumns(uint32_t mask, const DibSurface& src, const PaddedHand*
                          bool checked, BYTE* row, int32_t first, int32_t last, int32_t u, int32_t v, int32_t du,
                          int32_t dv) {
   BYTE* dest = row + static_cast<ptrdiff_t>(first) * 4;
+  if (!checked && padded != NULL && (mask & kShortcutCompiledRun) && first <= last) {
+    if ((mask & kCompiledRunShortcuts) == kCompiledRunShortcuts)
+      BlendCompiledRun<true>(mask, *padded, dest, last - first + 1, u, v, du, dv);
+    else
+      BlendCompiledRun<false>(mask, *padded, dest, last - first + 1, u, v, du, dv);
+    return;
+  }
   if (checked) {
     for (int32_t x = first; x <= last; ++x, dest += 4) {
       if (Inside(u, v, bounds)) BlendSample(mask, src, padded, u, v, dest);
@@ -392,7 +454,7 @@ void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSte
   }
 }
 
-void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
+void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps, const PaddedHand* padded) {
   const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
   const StepInverses inverses = InversesOf(steps.du, steps.dv);
@@ -402,12 +464,12 @@ void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSte
     BYTE* row = DestRow(dest, y);
     ColumnRun run;
     if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, inverses, dest.width, bounds, &run)) {
-      BlendRotatedColumns(mask, src, NULL, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
+      BlendRotatedColumns(mask, src, padded, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
     } else if (run.first <= run.last) {
       // No wrap-around in this row, so the start of the run is a plain sum.
       const int32_t u = static_cast<int32_t>(rowU + static_cast<int64_t>(run.first) * steps.du);
       const int32_t v = static_cast<int32_t>(rowV + static_cast<int64_t>(run.first) * steps.dv);
-      BlendRotatedColumns(mask, src, NULL, bounds, false, row, run.first, run.last, u, v, steps.du, steps.dv);
+      BlendRotatedColumns(mask, src, padded, bounds, false, row, run.first, run.last, u, v, steps.du, steps.dv);
     }
     rowU = WrappingSub(rowU, steps.dv);
     rowV = WrappingAdd(rowV, steps.du);
