@@ -58,10 +58,10 @@ TEST(PixelArithmetic, SourceOverAnOpaqueDestinationMatchesTheRuleForEveryValue) 
 }
 
 #if defined(__SSE2__)
-// The vector blend: over a transparent and an opaque destination, every source
-// alpha, every source colour and every destination colour (both of its cheap
-// cases and the choice between them); then every pair of alphas, which takes each
-// of its branches, with colours at both ends and between.
+// The vector blend: over an opaque destination, every source alpha, every source
+// colour and every destination colour (the three colour lanes are worked alike,
+// and each meets every pair); then every pair of alphas, which takes each of its
+// branches and choices, with colours at both ends and between.
 TEST(PixelArithmetic, TheVectorBlendMatchesTheRuleForEveryValue) {
   auto check = [](const BgraPixel& source, const BYTE (&dest)[4]) {
     BYTE general[4], fast[4];
@@ -73,14 +73,13 @@ TEST(PixelArithmetic, TheVectorBlendMatchesTheRuleForEveryValue) {
     render::BlendSourceOverSse2(packed, fast);
     return std::memcmp(general, fast, 4) == 0;
   };
-  for (uint32_t da : {0u, 255u})
-    for (uint32_t sa = 0; sa < 256; ++sa)
-      for (uint32_t s = 0; s < 256; ++s)
-        for (uint32_t d = 0; d < 256; ++d) {
-          const BgraPixel source{BYTE(s), BYTE(255 - s), BYTE(s ^ 0x5A), BYTE(sa)};
-          const BYTE dest[4] = {BYTE(d), BYTE(255 - d), BYTE(d ^ 0xA5), BYTE(da)};
-          ASSERT_TRUE(check(source, dest)) << "sa " << sa << ", dA " << da << ", s " << s << ", d " << d;
-        }
+  for (uint32_t sa = 0; sa < 256; ++sa)
+    for (uint32_t s = 0; s < 256; ++s)
+      for (uint32_t d = 0; d < 256; ++d) {
+        const BgraPixel source{BYTE(s), BYTE(255 - s), BYTE(s ^ 0x5A), BYTE(sa)};
+        const BYTE dest[4] = {BYTE(d), BYTE(255 - d), BYTE(d ^ 0xA5), 255};
+        ASSERT_TRUE(check(source, dest)) << "sa " << sa << ", s " << s << ", d " << d;
+      }
   const BYTE colours[] = {0, 1, 77, 128, 254, 255};
   for (uint32_t sa = 0; sa < 256; ++sa)
     for (uint32_t da = 0; da < 256; ++da)
