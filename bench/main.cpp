@@ -153,7 +153,7 @@ void BenchLoad(benchmark::State& state, const std::string& name, uint64_t fileBy
       static_cast<double>(state.iterations()) * static_cast<double>(pixelBytes), benchmark::Counter::kIsRate);
 }
 
-enum class Variant { Ours, General, Lever0, Lever1, Lever2, PixmanWholeBuffer, PixmanHandBounds };
+enum class Variant { Ours, General, Lever0, Lever1, Lever2, Lever3, PixmanWholeBuffer, PixmanHandBounds };
 
 // The renderer's shortcuts for each variant of ours. Lever0 is the renderer before
 // the three levers (the per-pixel shortcuts it had); each lever adds to the last.
@@ -164,6 +164,7 @@ uint32_t ShortcutsOf(Variant variant) {
   constexpr uint32_t lever1 =
       lever0 | render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer;
   constexpr uint32_t lever2 = lever1 | render::kShortcutDivisionFree | render::kShortcutOpaqueDestination;
+  constexpr uint32_t lever3 = lever2 | render::kShortcutSse2;
   switch (variant) {
     case Variant::General:
       return 0;
@@ -173,6 +174,8 @@ uint32_t ShortcutsOf(Variant variant) {
       return lever1;
     case Variant::Lever2:
       return lever2;
+    case Variant::Lever3:
+      return lever3;
     default:
       return render::kAllPixelShortcuts;
   }
@@ -395,6 +398,7 @@ constexpr VariantName kVariants[] = {{kOurs, Variant::Ours},
                                      {kLever0, Variant::Lever0},
                                      {kLever1, Variant::Lever1},
                                      {kLever2, Variant::Lever2},
+                                     {kLever3, Variant::Lever3},
                                      {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
                                      {kPixmanHandBounds, Variant::PixmanHandBounds}};
 
@@ -436,7 +440,8 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, Su
       if (full && s.canvas) continue;
       const std::string prefix = CasePrefix(s, full);
       for (const VariantName& v : kVariants) {
-        const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 || v.variant == Variant::Lever2;
+        const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 ||
+                           v.variant == Variant::Lever2 || v.variant == Variant::Lever3;
         if (lever && !levers) continue;
         if (s.canvas && v.variant != Variant::Ours && v.variant != Variant::PixmanHandBounds) continue;
         benchmark::RegisterBenchmark((prefix + "/" + v.name).c_str(), BenchRender, s.name, s.side, full, v.variant)

@@ -57,6 +57,41 @@ TEST(PixelArithmetic, SourceOverAnOpaqueDestinationMatchesTheRuleForEveryValue) 
   }
 }
 
+#if defined(__SSE2__)
+// The vector blend: over an opaque destination, every source alpha, every source
+// colour and every destination colour (the three colour lanes are worked alike,
+// and each meets every pair); then every pair of alphas, which takes each of its
+// branches and choices, with colours at both ends and between.
+TEST(PixelArithmetic, TheVectorBlendMatchesTheRuleForEveryValue) {
+  auto check = [](const BgraPixel& source, const BYTE (&dest)[4]) {
+    BYTE general[4], fast[4];
+    std::memcpy(general, dest, 4);
+    std::memcpy(fast, dest, 4);
+    render::BlendSourceOverGeneral(source, general);
+    uint32_t packed;
+    std::memcpy(&packed, &source, 4);
+    render::BlendSourceOverSse2(packed, fast);
+    return std::memcmp(general, fast, 4) == 0;
+  };
+  for (uint32_t sa = 0; sa < 256; ++sa)
+    for (uint32_t s = 0; s < 256; ++s)
+      for (uint32_t d = 0; d < 256; ++d) {
+        const BgraPixel source{BYTE(s), BYTE(255 - s), BYTE(s ^ 0x5A), BYTE(sa)};
+        const BYTE dest[4] = {BYTE(d), BYTE(255 - d), BYTE(d ^ 0xA5), 255};
+        ASSERT_TRUE(check(source, dest)) << "sa " << sa << ", s " << s << ", d " << d;
+      }
+  const BYTE colours[] = {0, 1, 77, 128, 254, 255};
+  for (uint32_t sa = 0; sa < 256; ++sa)
+    for (uint32_t da = 0; da < 256; ++da)
+      for (BYTE s : colours)
+        for (BYTE d : colours) {
+          const BgraPixel source{s, BYTE(255 - s), d, BYTE(sa)};
+          const BYTE dest[4] = {d, s, BYTE(255 - d), BYTE(da)};
+          ASSERT_TRUE(check(source, dest)) << "sa " << sa << ", dA " << da << ", s " << int(s) << ", d " << int(d);
+        }
+}
+#endif
+
 // The division-free rule for every source alpha and destination alpha, with
 // colours that reach both ends and the clamp (faint over faint).
 TEST(PixelArithmetic, TheDivisionFreeRuleMatchesTheRuleForEveryAlphaPair) {

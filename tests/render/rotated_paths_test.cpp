@@ -123,8 +123,12 @@ TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
       FillRandom(general, pixels);
       Surface runs(c.destWidth, c.destHeight);
       Surface every(c.destWidth, c.destHeight);
+      Surface padded(c.destWidth, c.destHeight);
       std::memcpy(runs.get().pixels, general.get().pixels, general.bytes());
       std::memcpy(every.get().pixels, general.get().pixels, general.bytes());
+      std::memcpy(padded.get().pixels, general.get().pixels, general.bytes());
+      render::PaddedHand paddedSrc;
+      render::MakePaddedHand(src.get(), &paddedSrc);
 
       const render::RotatedBlitSteps steps =
           render::SetUpRotatedBlit(c.destWidth, c.angle, c.pivotX, c.pivotY, c.x, c.y);
@@ -133,6 +137,7 @@ TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
       render::SetPixelShortcutMask(mask);
       render::DrawRotatedColumnRuns(runs.copy(), src.copy(), steps);
       render::DrawRotatedEveryPixel(every.copy(), src.copy(), steps);
+      render::DrawRotatedColumnRuns(padded.copy(), src.copy(), steps, &paddedSrc);
       render::SetPixelShortcuts(true);
       ASSERT_EQ(general.snapshot(), runs.snapshot())
           << name << ", column runs, seed " << seed << ": " << c.Summary() << "\n"
@@ -141,6 +146,10 @@ TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
       ASSERT_EQ(general.snapshot(), every.snapshot())
           << name << ", every pixel, seed " << seed << ": " << c.Summary() << "\n"
           << FirstDifference(general, every) << "\nrerun alone: ZENTICK_RENDER_SEED=" << seed
+          << " ZENTICK_RENDER_CASES=1";
+      ASSERT_EQ(general.snapshot(), padded.snapshot())
+          << name << ", column runs from the padded copy, seed " << seed << ": " << c.Summary() << "\n"
+          << FirstDifference(general, padded) << "\nrerun alone: ZENTICK_RENDER_SEED=" << seed
           << " ZENTICK_RENDER_CASES=1";
     }
   }

@@ -21,6 +21,10 @@
 #include "render/pixel_paths.h"
 #include "render/surface.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The per-pixel steps are forced inline into the loops of the blits, where the
 // compiler's own limits would otherwise leave a call per pixel.
 #if defined(__GNUC__)
@@ -109,6 +113,39 @@ RENDER_INLINE void BlendSourceOverWith(uint32_t mask, BgraPixel source, BYTE* de
   dest[2] = static_cast<BYTE>(out[2]);
   dest[3] = static_cast<BYTE>(clampedA);
 }
+
+#if defined(__SSE2__)
+// The source-over rule with every shortcut on, for one source pixel (B, G, R, A in
+// its bytes, low first), with no branch on the common destinations: the colours
+// over an opaque destination, (s sa + (255 - sa) d) / 255 (each sum at most 65,025,
+// so 16-bit lanes hold it, and x / 255 = ((x x 32,897) >> 16) >> 7), are worked
+// out for every pixel, and the copy of the source (dA = 0 or sa = 255) or the
+// untouched destination (sa = 0) chosen instead where they apply; the rare pixel
+// with both alphas strictly between 0 and 255 takes the division-free rule.
+RENDER_INLINE void BlendSourceOverSse2(uint32_t source, BYTE* dest) {
+  uint32_t before;
+  std::memcpy(&before, dest, sizeof(before));
+  const uint32_t sa = source >> 24, dA = before >> 24;
+  if (sa - 1u < 254u && dA - 1u < 254u) {
+    BgraPixel pixel;
+    std::memcpy(&pixel, &source, sizeof(pixel));
+    BlendSourceOverWith(kShortcutDivisionFree, pixel, dest);
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
+  const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(before)), zero);
+  const __m128i alpha = _mm_shufflelo_epi16(s, 0xFF);
+  const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+  const __m128i sums = _mm_add_epi16(_mm_mullo_epi16(s, alpha), _mm_mullo_epi16(d, rest));
+  const __m128i colours = _mm_srli_epi16(_mm_mulhi_epu16(sums, _mm_set1_epi16(static_cast<short>(32897))), 7);
+  const uint32_t overOpaque = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(colours, zero))) | 0xFF000000u;
+  uint32_t after = overOpaque;
+  if (dA == 0 || sa == 255) after = source;
+  if (sa == 0) after = before;
+  std::memcpy(dest, &after, sizeof(after));
+}
+#endif
 
 // Premultiplies `count` pixels from `pixel` on, with the shortcuts in `mask`.
 void PremultiplyPixels(BYTE* pixel, ptrdiff_t count, uint32_t mask);

@@ -27,6 +27,11 @@
 //    freshly cleared run is copied. Over alpha 0 the rule gives the source pixel;
 //    where the source alpha is 0 as well, the colour bytes it leaves are never read
 //    (a later blend over alpha 0 has h = 0) and premultiplying makes them 0.
+//  - CompiledRun: a run of samples that all passed the bounds test, from a hand's
+//    padded copy, goes through a loop compiled with the shipping shortcuts as
+//    constants when they are all on (the runtime mask otherwise), and with Sse2 its
+//    blend works out the opaque-destination rule in vector lanes and chooses the
+//    copy or the untouched pixel without a branch on the data.
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -49,8 +54,9 @@ enum PixelShortcut : uint32_t {
   kShortcutRetainedFrame = 1u << 9,
   kShortcutSse2 = 1u << 10,
   kShortcutCopyFirstLayer = 1u << 11,
+  kShortcutCompiledRun = 1u << 12,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 12) - 1;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 13) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -70,6 +76,7 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutRetainedFrame, "RetainedFrame"},
     {kShortcutSse2, "Sse2"},
     {kShortcutCopyFirstLayer, "CopyFirstLayer"},
+    {kShortcutCompiledRun, "CompiledRun"},
 };
 
 // All on (the default) or all off.

@@ -105,6 +105,26 @@ RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT ou
   const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quotients);
 }
+
+// The same, the four channels (each at most 255) packed into bytes B, G, R, A.
+RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, const Weights& w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.low)), zero);
+  const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.high)), zero);
+  const __m128i left = _mm_unpacklo_epi16(low, high);
+  const __m128i right = _mm_unpackhi_epi16(low, high);
+  const __m128i leftWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00));
+  const __m128i rightWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10));
+  const __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(left, leftWeights), _mm_madd_epi16(right, rightWeights)),
+                                     _mm_set1_epi32(kWeightHalf));
+  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(kWeightOneReciprocal));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, reciprocal), kWeightOneReciprocalShift);
+  const __m128i odd =
+      _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), reciprocal), kWeightOneReciprocalShift);
+  const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+  const __m128i words = _mm_packs_epi32(quotients, zero);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+}
 #endif
 
 // One sample that passed the bounds test, laid over the destination pixel.
@@ -143,6 +163,98 @@ RENDER_INLINE void BlendSample(uint32_t mask, const DibSurface& src, const Padde
   const BgraPixel pixel{static_cast<BYTE>(mixed[0]), static_cast<BYTE>(mixed[1]), static_cast<BYTE>(mixed[2]),
                         static_cast<BYTE>(mixed[3])};
   BlendSourceOverWith(mask, pixel, dest);
+}
+
+// ---- Runs compiled for the shortcuts the renderer ships with -------------------
+//
+// The shortcuts the renderer ships with that a compiled run reads: with all of
+// them on, the run is compiled with the mask as a constant, and the blend is the
+// vector one of pixel_ops.h.
+inline constexpr uint32_t kCompiledRunShortcuts = kShortcutTransparentDestination | kShortcutOpaqueSource |
+                                                 kShortcutOpaqueDestination | kShortcutDivisionFree |
+                                                 kShortcutTransparentNeighbours
+#if defined(__SSE2__)
+                                                 | kShortcutSse2
+#endif
+    ;
+
+// `count` samples from (u, v), each of which passed the bounds test (so no
+// position wraps), their neighbours read from the padded copy.
+// Whether the sample at (u, v) has four transparent neighbours in the padded copy.
+RENDER_INLINE bool TransparentAt(const PaddedHand& padded, ptrdiff_t rowBytes, int32_t u, int32_t v) {
+  const BYTE* row0 = padded.Row(CentreIndexOfPassedSample(u), CentreIndexOfPassedSample(v));
+  constexpr uint64_t kAlphaBytes = 0xFF000000FF000000u;
+  return ((Load8(row0) | Load8(row0 + rowBytes)) & kAlphaBytes) == 0;
+}
+
+// The sample at (u, v), which passed the bounds test, as four bytes B, G, R, A.
+template <uint32_t kMaskIfHot>
+RENDER_INLINE uint32_t SampleAt(uint32_t mask, const Neighbours& n, int32_t u, int32_t v, int32_t ix, int32_t iy) {
+  // The index, offset and weights take their unsigned forms whatever the mask: for
+  // samples that passed they are the plain ones (pixel_arithmetic_test).
+  const int32_t fx = OffsetOfPassedSample(u, ix);
+  const int32_t fy = OffsetOfPassedSample(v, iy);
+  const Weights w{MultiplyWeightsUnsigned(kWeightOne - fx, kWeightOne - fy),
+                  MultiplyWeightsUnsigned(kWeightOne - fx, fy), MultiplyWeightsUnsigned(fx, kWeightOne - fy),
+                  MultiplyWeightsUnsigned(fx, fy)};
+#if defined(__SSE2__)
+  if ((kMaskIfHot | mask) & kShortcutSse2) return InterpolateSse2Packed(n, w);
+#endif
+  (void)mask;
+  INT channels[4];
+  InterpolateScalar(n, w, channels);
+  return static_cast<uint32_t>(channels[0]) | (static_cast<uint32_t>(channels[1]) << 8) |
+         (static_cast<uint32_t>(channels[2]) << 16) | (static_cast<uint32_t>(channels[3]) << 24);
+}
+
+// `count` samples from (u, v), each of which passed the bounds test (so no
+// position wraps), their neighbours read from the padded copy.
+//
+// With the shipping shortcuts (kHot), the samples with four transparent
+// neighbours at either end of the run are passed over first, each with no more
+// than its neighbours' alphas, and the samples between are all worked out without
+// a branch on their data: one there with four transparent neighbours interpolates
+// to alpha 0, which the vector blend leaves alone. A branch per sample on its
+// neighbours would be mispredicted at every edge of the hand, after the long chain
+// of the sample before.
+template <bool kHot>
+void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest, int32_t count, int32_t u, int32_t v,
+                      int32_t du, int32_t dv) {
+  const uint32_t mask = kHot ? kCompiledRunShortcuts : runtimeMask;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+#if defined(__SSE2__)
+  if (kHot) {
+    // Column k of the run, in the 32-bit arithmetic of the steps.
+    auto at = [](int32_t start, int32_t step, int32_t k) {
+      return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(k) * static_cast<uint32_t>(step));
+    };
+    int32_t first = 0, last = count - 1;
+    while (first <= last && TransparentAt(padded, rowBytes, at(u, du, first), at(v, dv, first))) ++first;
+    while (last > first && TransparentAt(padded, rowBytes, at(u, du, last), at(v, dv, last))) --last;
+    u = at(u, du, first);
+    v = at(v, dv, first);
+    dest += static_cast<ptrdiff_t>(first) * 4;
+    for (int32_t k = first; k <= last; ++k, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
+      const int32_t ix = CentreIndexOfPassedSample(u), iy = CentreIndexOfPassedSample(v);
+      const BYTE* row0 = padded.Row(ix, iy);
+      const Neighbours n{Load8(row0), Load8(row0 + rowBytes)};
+      BlendSourceOverSse2(SampleAt<kCompiledRunShortcuts>(mask, n, u, v, ix, iy), dest);
+    }
+    return;
+  }
+#endif
+  for (; count > 0; --count, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
+    const int32_t ix = CentreIndexOfPassedSample(u), iy = CentreIndexOfPassedSample(v);
+    const BYTE* row0 = padded.Row(ix, iy);
+    const Neighbours n{Load8(row0), Load8(row0 + rowBytes)};
+    constexpr uint64_t kAlphaBytes = 0xFF000000FF000000u;
+    if ((mask & kShortcutTransparentNeighbours) && ((n.low | n.high) & kAlphaBytes) == 0) continue;
+    const uint32_t mixed = SampleAt<0>(mask, n, u, v, ix, iy);
+    if ((mixed >> 24) == 0) continue;
+    BgraPixel pixel;
+    std::memcpy(&pixel, &mixed, sizeof(pixel));
+    BlendSourceOverWith(mask, pixel, dest);
+  }
 }
 
 bool Inside(int32_t u, int32_t v, const SampleBounds& bounds) {
@@ -263,6 +375,13 @@ void BlendRotatedColumns(uint32_t mask, const DibSurface& src, const PaddedHand*
                          bool checked, BYTE* row, int32_t first, int32_t last, int32_t u, int32_t v, int32_t du,
                          int32_t dv) {
   BYTE* dest = row + static_cast<ptrdiff_t>(first) * 4;
+  if (!checked && padded != NULL && (mask & kShortcutCompiledRun) && first <= last) {
+    if ((mask & kCompiledRunShortcuts) == kCompiledRunShortcuts)
+      BlendCompiledRun<true>(mask, *padded, dest, last - first + 1, u, v, du, dv);
+    else
+      BlendCompiledRun<false>(mask, *padded, dest, last - first + 1, u, v, du, dv);
+    return;
+  }
   if (checked) {
     for (int32_t x = first; x <= last; ++x, dest += 4) {
       if (Inside(u, v, bounds)) BlendSample(mask, src, padded, u, v, dest);
@@ -392,7 +511,7 @@ void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSte
   }
 }
 
-void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {
+void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps, const PaddedHand* padded) {
   const uint32_t mask = PixelShortcutMask();
   const SampleBounds bounds = BoundsOf(src);
   const StepInverses inverses = InversesOf(steps.du, steps.dv);
@@ -402,12 +521,12 @@ void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSte
     BYTE* row = DestRow(dest, y);
     ColumnRun run;
     if (!ColumnsInside(rowU, rowV, steps.du, steps.dv, inverses, dest.width, bounds, &run)) {
-      BlendRotatedColumns(mask, src, NULL, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
+      BlendRotatedColumns(mask, src, padded, bounds, true, row, 0, dest.width - 1, rowU, rowV, steps.du, steps.dv);
     } else if (run.first <= run.last) {
       // No wrap-around in this row, so the start of the run is a plain sum.
       const int32_t u = static_cast<int32_t>(rowU + static_cast<int64_t>(run.first) * steps.du);
       const int32_t v = static_cast<int32_t>(rowV + static_cast<int64_t>(run.first) * steps.dv);
-      BlendRotatedColumns(mask, src, NULL, bounds, false, row, run.first, run.last, u, v, steps.du, steps.dv);
+      BlendRotatedColumns(mask, src, padded, bounds, false, row, run.first, run.last, u, v, steps.du, steps.dv);
     }
     rowU = WrappingSub(rowU, steps.dv);
     rowV = WrappingAdd(rowV, steps.du);

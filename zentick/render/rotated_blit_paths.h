@@ -116,7 +116,9 @@ void SetRotatedBlitPath(RotatedBlitPath path);
 RotatedBlitPath CurrentRotatedBlitPath();
 
 // Both paths draw src into dest (width and height at least 1, pixels present).
+// The column runs read neighbours from `padded` (src's padded copy) when given.
 void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps);
-void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps);
+void DrawRotatedColumnRuns(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps,
+                           const PaddedHand* padded = NULL);
 
 }  // namespace render
