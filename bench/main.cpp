@@ -153,7 +153,7 @@ void BenchLoad(benchmark::State& state, const std::string& name, uint64_t fileBy
       static_cast<double>(state.iterations()) * static_cast<double>(pixelBytes), benchmark::Counter::kIsRate);
 }
 
-enum class Variant { Ours, General, Lever0, Lever1, Lever2, Lever3, PixmanWholeBuffer, PixmanHandBounds };
+enum class Variant { Ours, General, Lever0, Lever1, Lever2, Lever3, Lever4, PixmanWholeBuffer, PixmanHandBounds };
 
 // The renderer's shortcuts for each variant of ours. Lever0 is the renderer before
 // the three levers (the per-pixel shortcuts it had); each lever adds to the last.
@@ -176,6 +176,8 @@ uint32_t ShortcutsOf(Variant variant) {
       return lever2;
     case Variant::Lever3:
       return lever3;
+    case Variant::Lever4:
+      return render::kAllPixelShortcuts & ~render::kShortcutGroupedSamples;
     default:
       return render::kAllPixelShortcuts;
   }
@@ -399,6 +401,7 @@ constexpr VariantName kVariants[] = {{kOurs, Variant::Ours},
                                      {kLever1, Variant::Lever1},
                                      {kLever2, Variant::Lever2},
                                      {kLever3, Variant::Lever3},
+                                     {kLever4, Variant::Lever4},
                                      {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
                                      {kPixmanHandBounds, Variant::PixmanHandBounds}};
 
@@ -441,7 +444,8 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, Su
       const std::string prefix = CasePrefix(s, full);
       for (const VariantName& v : kVariants) {
         const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 ||
-                           v.variant == Variant::Lever2 || v.variant == Variant::Lever3;
+                           v.variant == Variant::Lever2 || v.variant == Variant::Lever3 ||
+                           v.variant == Variant::Lever4;
         if (lever && !levers) continue;
         if (s.canvas && v.variant != Variant::Ours && v.variant != Variant::PixmanHandBounds) continue;
         benchmark::RegisterBenchmark((prefix + "/" + v.name).c_str(), BenchRender, s.name, s.side, full, v.variant)

@@ -16,6 +16,7 @@ inline constexpr const char* kLever0 = "lever0";    // before the levers: the pe
 inline constexpr const char* kLever1 = "lever1";    // + work only where the hands are
 inline constexpr const char* kLever2 = "lever2";    // + the division-free per-pixel path
 inline constexpr const char* kLever3 = "lever3";    // + SSE2
+inline constexpr const char* kLever4 = "lever4";    // + the compiled runs, one sample at a time
 inline constexpr const char* kPixmanWholeBuffer = "pixman_whole_buffer";
 inline constexpr const char* kPixmanHandBounds = "pixman_hand_bounds";
 

@@ -3,6 +3,7 @@
 // form of a rule against the rule as written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -160,6 +161,28 @@ TEST(PixelArithmetic, TheUnsignedWeightProductMatchesThePlainOne) {
   for (int32_t a = 0; a <= 10000; ++a)
     for (int32_t b = 0; b <= 10000; b += (a % 7 == 0 ? 1 : 13))
       ASSERT_EQ(render::MultiplyWeightsUnsigned(a, b), render::MultiplyWeights(a, b)) << a << " x " << b;
+}
+
+// For y = q x d + r the multiply-shift exceeds q only when r + y x e / 2^s reaches
+// d, so the largest remainder of each quotient (and the largest value) is where it
+// would fail first: checking those covers every 32-bit value.
+template <typename Reciprocal>
+void ExpectExactOverEveryValue(uint32_t divisor) {
+  for (uint64_t q = 0; q <= UINT32_MAX / divisor; ++q) {
+    const uint32_t y = static_cast<uint32_t>(std::min<uint64_t>(q * divisor + divisor - 1, UINT32_MAX));
+    if (Reciprocal::Divide(y) != y / divisor) {
+      ADD_FAILURE() << y << " / " << divisor << " gives " << Reciprocal::Divide(y);
+      return;
+    }
+  }
+  EXPECT_EQ(Reciprocal::Divide(divisor - 1), 0u);
+  EXPECT_EQ(Reciprocal::Divide(divisor), 1u);
+}
+
+TEST(PixelArithmetic, TheGroupedSamplesReciprocalsAreExactOverEveryValue) {
+  ExpectExactOverEveryValue<render::MillionReciprocal>(1000000u);
+  ExpectExactOverEveryValue<render::HundredReciprocal>(100u);
+  ExpectExactOverEveryValue<render::WeightProductReciprocal>(10000u);
 }
 
 }  // namespace

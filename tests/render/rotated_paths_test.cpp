@@ -109,7 +109,11 @@ std::string FirstDifference(const Surface& a, const Surface& b) {
 // the general path with no shortcut; a failure names the shortcuts it ran with.
 TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
   const uint64_t base = EnvNumber("ZENTICK_RENDER_SEED", kDefaultSeed);
-  std::vector<std::pair<uint32_t, std::string>> masks = {{render::kAllPixelShortcuts, "every shortcut"}};
+  // The compiled runs one sample at a time (every shortcut but the grouped samples)
+  // stay a path of their own.
+  std::vector<std::pair<uint32_t, std::string>> masks = {
+      {render::kAllPixelShortcuts, "every shortcut"},
+      {render::kAllPixelShortcuts & ~render::kShortcutGroupedSamples, "every shortcut but GroupedSamples"}};
   for (const auto& entry : render::kPixelShortcutNames) masks.push_back({entry.shortcut, entry.name});
   for (const auto& [mask, name] : masks) {
     const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", mask == render::kAllPixelShortcuts ? 3000 : 400);

@@ -103,6 +103,27 @@ inline int32_t MultiplyWeightsUnsigned(int32_t a, int32_t b) {
   return static_cast<int32_t>((static_cast<uint32_t>(a) * static_cast<uint32_t>(b) + 5000u) / 10000u);
 }
 
+// Divisions of any unsigned 32-bit value by the constants of the grouped samples,
+// as (y x m) >> s with m = ceil(2^s / d): the error term e = m x d - 2^s is at
+// most 2^(s - 32), so y x e stays below 2^s for every y (e = 157,376 of 2^18 for
+// 1,000,000; 56 of 64 for 100; 1,168 of 8,192 for 10,000). The vector lanes use
+// the same constants; pixel_arithmetic_test checks each at the largest remainder
+// of every quotient.
+template <uint32_t kDivisor, int kShift>
+struct ExactReciprocal {
+  static constexpr int shift = kShift;
+  static constexpr uint32_t multiplier =
+      static_cast<uint32_t>(((uint64_t{1} << kShift) + kDivisor - 1) / kDivisor);
+  static_assert(uint64_t{multiplier} * kDivisor - (uint64_t{1} << kShift) <= (uint64_t{1} << (kShift - 32)),
+                "the reciprocal is exact over every 32-bit value");
+  static uint32_t Divide(uint32_t y) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(y) * multiplier) >> kShift);
+  }
+};
+using MillionReciprocal = ExactReciprocal<1000000u, 50>;
+using HundredReciprocal = ExactReciprocal<100u, 38>;
+using WeightProductReciprocal = ExactReciprocal<10000u, 45>;
+
 // The product of two weights, back in ten-thousandths: (a x b + 5,000) / 10,000.
 inline int32_t MultiplyWeights(int32_t a, int32_t b) { return (a * b + kWeightHalf) / kWeightOne; }
 

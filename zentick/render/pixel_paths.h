@@ -32,6 +32,9 @@
 //    constants when they are all on (the runtime mask otherwise), and with Sse2 its
 //    blend works out the opaque-destination rule in vector lanes and chooses the
 //    copy or the untouched pixel without a branch on the data.
+//  - GroupedSamples: in a compiled run with Sse2, the indices, offsets and weights
+//    of four consecutive samples are worked out together in vector lanes, with the
+//    same unsigned forms and exact multiply-shifts as one sample's.
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -55,8 +58,9 @@ enum PixelShortcut : uint32_t {
   kShortcutSse2 = 1u << 10,
   kShortcutCopyFirstLayer = 1u << 11,
   kShortcutCompiledRun = 1u << 12,
+  kShortcutGroupedSamples = 1u << 13,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 13) - 1;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 14) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -77,6 +81,7 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutSse2, "Sse2"},
     {kShortcutCopyFirstLayer, "CopyFirstLayer"},
     {kShortcutCompiledRun, "CompiledRun"},
+    {kShortcutGroupedSamples, "GroupedSamples"},
 };
 
 // All on (the default) or all off.

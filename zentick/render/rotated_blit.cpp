@@ -106,15 +106,14 @@ RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT ou
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quotients);
 }
 
-// The same, the four channels (each at most 255) packed into bytes B, G, R, A.
-RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, const Weights& w) {
+// The same, the four channels (each at most 255) packed into bytes B, G, R, A,
+// with the weights already in 16-bit pairs in every lane: (w00, w01) and (w10, w11).
+RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, __m128i leftWeights, __m128i rightWeights) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.low)), zero);
   const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.high)), zero);
   const __m128i left = _mm_unpacklo_epi16(low, high);
   const __m128i right = _mm_unpackhi_epi16(low, high);
-  const __m128i leftWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00));
-  const __m128i rightWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10));
   const __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(left, leftWeights), _mm_madd_epi16(right, rightWeights)),
                                      _mm_set1_epi32(kWeightHalf));
   const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(kWeightOneReciprocal));
@@ -124,6 +123,93 @@ RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, const Weights&
   const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
   const __m128i words = _mm_packs_epi32(quotients, zero);
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+}
+
+RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, const Weights& w) {
+  return InterpolateSse2Packed(n, _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00)),
+                               _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10)));
+}
+
+// ---- Four consecutive samples worked out together --------------------------------
+//
+// Each lane holds one sample, in the forms of CentreIndexOfPassedSample,
+// OffsetOfPassedSample and MultiplyWeightsUnsigned, every division an exact
+// multiply-shift (fixed_point.h).
+
+// y / d in each unsigned lane.
+template <typename Reciprocal>
+RENDER_INLINE __m128i DivideLanes(__m128i y) {
+  const __m128i multiplier = _mm_set1_epi32(static_cast<int>(Reciprocal::multiplier));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(y, multiplier), Reciprocal::shift);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(y, 32), multiplier), Reciprocal::shift);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// a x b in each lane, for a and b within [-32,768, 32,767] (pmaddwd of the low
+// halves; b's high half is 0).
+RENDER_INLINE __m128i MultiplySmallLanes(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+
+// The index of each lane's position: (p + 1,500,000) / 1,000,000 - 2.
+RENDER_INLINE __m128i CentreIndexLanes(__m128i positions) {
+  return _mm_sub_epi32(DivideLanes<MillionReciprocal>(_mm_add_epi32(positions, _mm_set1_epi32(1500000))),
+                       _mm_set1_epi32(2));
+}
+
+// The offset of each lane's position from its index's centre: (p - 499,950) / 100
+// truncated toward zero (the plain form below 499,950, the unsigned one above, the
+// same quotient), less index x 10,000.
+RENDER_INLINE __m128i OffsetLanes(__m128i positions, __m128i indices) {
+  const __m128i t = _mm_sub_epi32(positions, _mm_set1_epi32(kMicropixelsHalfPixel - kMicropixelsPerWeightUnit / 2));
+  const __m128i sign = _mm_srai_epi32(t, 31);
+  const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(t, sign), sign);
+  const __m128i quotient = DivideLanes<HundredReciprocal>(magnitude);
+  const __m128i truncated = _mm_sub_epi32(_mm_xor_si128(quotient, sign), sign);
+  return _mm_sub_epi32(truncated, MultiplySmallLanes(indices, _mm_set1_epi32(kWeightOne)));
+}
+
+// (a x b + 5,000) / 10,000 in each lane, a and b within 0 ... 10,000.
+RENDER_INLINE __m128i MultiplyWeightLanes(__m128i a, __m128i b) {
+  return DivideLanes<WeightProductReciprocal>(
+      _mm_add_epi32(MultiplySmallLanes(a, b), _mm_set1_epi32(kWeightHalf)));
+}
+
+// Four samples: where each one's neighbours start in the padded copy (in pixels)
+// and its weights as InterpolateSse2Packed takes them, lane k for sample k.
+struct SampleGroup {
+  alignas(16) int32_t start[4];
+  __m128i leftWeights;   // (w00, w01)
+  __m128i rightWeights;  // (w10, w11)
+};
+
+RENDER_INLINE void WorkOutGroup(__m128i u, __m128i v, __m128i stride, SampleGroup* group) {
+  const __m128i ix = CentreIndexLanes(u), iy = CentreIndexLanes(v);
+  const __m128i padding = _mm_set1_epi32(kHandPadding);
+  const __m128i start =
+      _mm_add_epi32(MultiplySmallLanes(_mm_add_epi32(iy, padding), stride), _mm_add_epi32(ix, padding));
+  _mm_store_si128(reinterpret_cast<__m128i*>(group->start), start);
+  const __m128i one = _mm_set1_epi32(kWeightOne);
+  const __m128i fx = OffsetLanes(u, ix), fy = OffsetLanes(v, iy);
+  const __m128i restX = _mm_sub_epi32(one, fx), restY = _mm_sub_epi32(one, fy);
+  group->leftWeights =
+      _mm_or_si128(MultiplyWeightLanes(restX, restY), _mm_slli_epi32(MultiplyWeightLanes(restX, fy), 16));
+  group->rightWeights =
+      _mm_or_si128(MultiplyWeightLanes(fx, restY), _mm_slli_epi32(MultiplyWeightLanes(fx, fy), 16));
+}
+
+template <int kLane>
+RENDER_INLINE void BlendGroupLane(const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes, BYTE* dest) {
+  const BYTE* row0 = pixels + static_cast<ptrdiff_t>(group.start[kLane]) * 4;
+  const Neighbours n{Load8(row0), Load8(row0 + rowBytes)};
+  constexpr int kBroadcast = kLane * 0x55;
+  BlendSourceOverSse2(InterpolateSse2Packed(n, _mm_shuffle_epi32(group.leftWeights, kBroadcast),
+                                            _mm_shuffle_epi32(group.rightWeights, kBroadcast)),
+                      dest + kLane * 4);
+}
+
+// Whether a padded copy is small enough for the lanes' 16-bit products: every
+// index plus the padding, and the stride, below 2^15.
+inline bool GroupsFit(const PaddedHand& padded) {
+  return padded.stride < 32768 && padded.height + 2 * kHandPadding < 32768;
 }
 #endif
 
@@ -234,7 +320,27 @@ void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest
     u = at(u, du, first);
     v = at(v, dv, first);
     dest += static_cast<ptrdiff_t>(first) * 4;
-    for (int32_t k = first; k <= last; ++k, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
+    int32_t k = first;
+    if ((runtimeMask & kShortcutGroupedSamples) && GroupsFit(padded)) {
+      __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, at(0, du, 2), at(0, du, 3)));
+      __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, at(0, dv, 2), at(0, dv, 3)));
+      const __m128i uStep = _mm_set1_epi32(at(0, du, 4)), vStep = _mm_set1_epi32(at(0, dv, 4));
+      const __m128i stride = _mm_set1_epi32(padded.stride);
+      const BYTE* pixels = padded.pixels.data();
+      for (; k + 3 <= last; k += 4, dest += 16) {
+        SampleGroup group;
+        WorkOutGroup(us, vs, stride, &group);
+        BlendGroupLane<0>(group, pixels, rowBytes, dest);
+        BlendGroupLane<1>(group, pixels, rowBytes, dest);
+        BlendGroupLane<2>(group, pixels, rowBytes, dest);
+        BlendGroupLane<3>(group, pixels, rowBytes, dest);
+        us = _mm_add_epi32(us, uStep);
+        vs = _mm_add_epi32(vs, vStep);
+      }
+      u = _mm_cvtsi128_si32(us);
+      v = _mm_cvtsi128_si32(vs);
+    }
+    for (; k <= last; ++k, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
       const int32_t ix = CentreIndexOfPassedSample(u), iy = CentreIndexOfPassedSample(v);
       const BYTE* row0 = padded.Row(ix, iy);
       const Neighbours n{Load8(row0), Load8(row0 + rowBytes)};
