@@ -87,47 +87,45 @@ inline void InterpolateScalar(const Neighbours& n, const Weights& w, INT out[4])
 // below 2^15), and the sums (at most 255 x 10,002 + 5,000 < 2^22) are divided by
 // 10,000 exactly as DivideByWeightOne does.
 
-RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
+// The weights of one sample in 16-bit pairs in every lane: (w00, w01), (w10, w11).
+RENDER_INLINE __m128i LeftWeightPairs(const Weights& w) {
+  return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00));
+}
+RENDER_INLINE __m128i RightWeightPairs(const Weights& w) {
+  return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10));
+}
+
+// The four interpolated channels, one in each 32-bit lane.
+RENDER_INLINE __m128i InterpolatedChannelsSse2(const Neighbours& n, __m128i leftWeights, __m128i rightWeights) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.low)), zero);
   const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.high)), zero);
   // (P00, P01) of each channel, then (P10, P11).
   const __m128i left = _mm_unpacklo_epi16(low, high);
   const __m128i right = _mm_unpackhi_epi16(low, high);
-  const __m128i leftWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00));
-  const __m128i rightWeights = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10));
   const __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(left, leftWeights), _mm_madd_epi16(right, rightWeights)),
                                      _mm_set1_epi32(kWeightHalf));
   const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(kWeightOneReciprocal));
   const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, reciprocal), kWeightOneReciprocalShift);
   const __m128i odd =
       _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), reciprocal), kWeightOneReciprocalShift);
-  const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quotients);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+RENDER_INLINE void InterpolateSse2(const Neighbours& n, const Weights& w, INT out[4]) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), InterpolatedChannelsSse2(n, LeftWeightPairs(w), RightWeightPairs(w)));
 }
 
 // The same, the four channels (each at most 255) packed into bytes B, G, R, A,
-// with the weights already in 16-bit pairs in every lane: (w00, w01) and (w10, w11).
+// with the weights already in 16-bit pairs in every lane.
 RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, __m128i leftWeights, __m128i rightWeights) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.low)), zero);
-  const __m128i high = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.high)), zero);
-  const __m128i left = _mm_unpacklo_epi16(low, high);
-  const __m128i right = _mm_unpackhi_epi16(low, high);
-  const __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(left, leftWeights), _mm_madd_epi16(right, rightWeights)),
-                                     _mm_set1_epi32(kWeightHalf));
-  const __m128i reciprocal = _mm_set1_epi32(static_cast<int>(kWeightOneReciprocal));
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, reciprocal), kWeightOneReciprocalShift);
-  const __m128i odd =
-      _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), reciprocal), kWeightOneReciprocalShift);
-  const __m128i quotients = _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-  const __m128i words = _mm_packs_epi32(quotients, zero);
+  const __m128i words = _mm_packs_epi32(InterpolatedChannelsSse2(n, leftWeights, rightWeights), zero);
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
 }
 
 RENDER_INLINE uint32_t InterpolateSse2Packed(const Neighbours& n, const Weights& w) {
-  return InterpolateSse2Packed(n, _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w01) << 16) | w.w00)),
-                               _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(w.w11) << 16) | w.w10)));
+  return InterpolateSse2Packed(n, LeftWeightPairs(w), RightWeightPairs(w));
 }
 
 // ---- Four consecutive samples worked out together --------------------------------
