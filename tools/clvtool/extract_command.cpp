@@ -87,12 +87,6 @@ int RunExtract(const ExtractCommand& command) {
     layers.push_back(entry);
   }
   nlohmann::json manifest = {{"width", outcome.width}, {"height", outcome.height}, {"layers", layers}};
-  const std::string text = manifest.dump(2) + "\n";
-  const std::string manifestPath = (std::filesystem::path(command.outputFolder) / "manifest.json").string();
-  error = WriteWholeFile(manifestPath, std::vector<uint8_t>(text.begin(), text.end()));
-  if (!error.empty()) {
-    ReportError(manifestPath, "cannot be written: " + error);
-    return kExitCannotWrite;
-  }
+  if (!WriteManifestFile(command.outputFolder, manifest)) return kExitCannotWrite;
   return kExitOk;
 }

@@ -202,13 +202,8 @@ int RunImportTheme(const ImportThemeCommand& command) {
       {"width", clockWidth},
       {"height", clockHeight},
       {"layers", entries}};
-  const std::string text = manifest.dump(2) + "\n";
-  const std::string manifestPath = (std::filesystem::path(command.outputFolder) / "manifest.json").string();
-  error = WriteWholeFile(manifestPath, std::vector<uint8_t>(text.begin(), text.end()));
-  if (!error.empty()) {
-    ReportError(manifestPath, "cannot be written: " + error);
-    return kExitCannotWrite;
-  }
+  std::string manifestPath;
+  if (!WriteManifestFile(command.outputFolder, manifest, &manifestPath)) return kExitCannotWrite;
   if (!command.quiet)
     std::printf("%s: %d x %d, %zu layers; build it with clvtool build %s -o CLOCK.clv\n", manifestPath.c_str(),
                 clockWidth, clockHeight, layers.size(), manifestPath.c_str());

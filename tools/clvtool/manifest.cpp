@@ -393,3 +393,13 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
   }
   return diagnostics->errors.size() == errorsBefore;
 }
+
+bool WriteManifestFile(const std::string& folder, const nlohmann::json& manifest, std::string* path) {
+  const std::string text = manifest.dump(2) + "\n";
+  const std::string written = (std::filesystem::path(folder) / "manifest.json").string();
+  if (path) *path = written;
+  const std::string error = WriteWholeFile(written, std::vector<uint8_t>(text.begin(), text.end()));
+  if (error.empty()) return true;
+  ReportError(written, "cannot be written: " + error);
+  return false;
+}

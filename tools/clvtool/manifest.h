@@ -18,6 +18,8 @@
 // in the document. The pivot and place are counted on the picture as drawn.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,3 +84,7 @@ bool AssembleClock(const Manifest& manifest, const BuildOptions& options, ClockS
                    Diagnostics* diagnostics);
 
 std::string KindName(int16_t kind);
+
+// Writes `manifest` as manifest.json in `folder`, indented by two, and gives its
+// path; false after reporting why it cannot be written.
+bool WriteManifestFile(const std::string& folder, const nlohmann::json& manifest, std::string* path = nullptr);
