@@ -157,6 +157,23 @@ Entry* NextAhead(Database& db, DWORD index, EnumCursor* cursor, std::vector<Entr
   return &ahead[cursor->taken++];
 }
 
+// How the next query of a walk reads: on from the cursor or counted from the
+// start, and how many entries. The cursor is no longer good until the query gives.
+struct StepPlan {
+  ChangeStamp version;
+  bool step = false;
+  size_t batch = 1;
+};
+
+LONG PlanStep(Database& db, DWORD index, EnumCursor* cursor, StepPlan* plan) {
+  LONG error = db.ChangeVersion(&plan->version);
+  if (error != ERROR_SUCCESS) return error;
+  plan->step = CanStep(cursor, index, plan->version);
+  plan->batch = BatchSize(cursor, plan->step);
+  if (cursor) cursor->valid = false;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool SubKeyReadAhead(Database& db, DWORD index, EnumCursor* cursor, StoredSubKey* subKey) {
@@ -176,12 +193,10 @@ bool ValueReadAhead(Database& db, DWORD index, EnumCursor* cursor, StoredValue* 
 }
 
 LONG SubKeyAt(Database& db, KeyId parent, DWORD index, EnumCursor* cursor, StoredSubKey* subKey) {
-  ChangeStamp version;
-  LONG error = db.ChangeVersion(&version);
+  StepPlan plan;
+  LONG error = PlanStep(db, index, cursor, &plan);
   if (error != ERROR_SUCCESS) return error;
-  const bool step = CanStep(cursor, index, version);
-  const size_t batch = BatchSize(cursor, step);
-  if (cursor) cursor->valid = false;
+  const bool step = plan.step;
   Statement query(db, step ? "SELECT name, written, folded FROM keys WHERE parent = ?1 AND folded > ?2"
                              " ORDER BY folded LIMIT ?4"
                            : "SELECT name, written, folded FROM keys WHERE parent = ?1 ORDER BY folded LIMIT ?4 OFFSET ?3");
@@ -190,14 +205,14 @@ LONG SubKeyAt(Database& db, KeyId parent, DWORD index, EnumCursor* cursor, Store
     query.Bind(2, cursor->folded.data(), cursor->folded.size());
   else
     query.Bind(3, static_cast<int64_t>(index));
-  query.Bind(4, static_cast<int64_t>(batch));
+  query.Bind(4, static_cast<int64_t>(plan.batch));
   int rc = query.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return query.status();
   subKey->name = NameFrom(query, 0);
   subKey->written = query.Int(1);
   if (!cursor) return ERROR_SUCCESS;
-  StartBatch(cursor, index, version, batch);
+  StartBatch(cursor, index, plan.version, plan.batch);
   cursor->folded.assign(static_cast<const char*>(query.Bytes(2)), query.Size(2));
   while (query.Step() == SQLITE_ROW) {
     auto& [folded, next] = cursor->subKeysAhead.emplace_back();
@@ -253,12 +268,10 @@ LONG RemoveValue(Database& db, KeyId key, std::u16string_view name) {
 }
 
 LONG ValueAt(Database& db, KeyId key, DWORD index, EnumCursor* cursor, StoredValue* value) {
-  ChangeStamp version;
-  LONG error = db.ChangeVersion(&version);
+  StepPlan plan;
+  LONG error = PlanStep(db, index, cursor, &plan);
   if (error != ERROR_SUCCESS) return error;
-  const bool step = CanStep(cursor, index, version);
-  const size_t batch = BatchSize(cursor, step);
-  if (cursor) cursor->valid = false;
+  const bool step = plan.step;
   Statement query(db, step ? "SELECT name, type, data, seq FROM vals WHERE key = ?1 AND seq > ?2 ORDER BY seq LIMIT ?4"
                            : "SELECT name, type, data, seq FROM vals WHERE key = ?1 ORDER BY seq LIMIT ?4 OFFSET ?3");
   query.Bind(1, key);
@@ -266,13 +279,13 @@ LONG ValueAt(Database& db, KeyId key, DWORD index, EnumCursor* cursor, StoredVal
     query.Bind(2, cursor->seq);
   else
     query.Bind(3, static_cast<int64_t>(index));
-  query.Bind(4, static_cast<int64_t>(batch));
+  query.Bind(4, static_cast<int64_t>(plan.batch));
   int rc = query.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return query.status();
   ValueFrom(query, value);
   if (!cursor) return ERROR_SUCCESS;
-  StartBatch(cursor, index, version, batch);
+  StartBatch(cursor, index, plan.version, plan.batch);
   cursor->seq = query.Int(3);
   size_t bytes = value->data.size();
   while (bytes < kReadAheadBytes && query.Step() == SQLITE_ROW) {
