@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "clockfile/clock_format.h"
 #include "common/png_io.h"
 #include "settings/settings.h"
 #include "today/today_items.h"
@@ -75,7 +76,7 @@ std::string CopyBuildFiles(bool reset, const std::string& buildDeviceRoot, Devic
   if (!fs::is_directory(from)) return "";
   for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
     std::string extension = entry.path().extension().string();
-    if (extension != ".dll" && extension != ".clv") continue;
+    if (extension != ".dll" && extension != CLOCK_FILE_EXTENSION) continue;
     fs::path target = to / entry.path().filename();
     if (!reset && fs::exists(target)) continue;
     fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error);

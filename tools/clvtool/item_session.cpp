@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "clockfile/clock_format.h"
 #include "clockfile/loader.h"
 #include "common/input_file.h"
 #include "item/item.h"
@@ -23,7 +24,9 @@
 namespace {
 
 constexpr const WCHAR* kSessionFolder = u"\\Windows\\";
-constexpr const WCHAR* kSessionClockName = u"clock";
+// The session's clock file, as the host names it and as the item is told its name.
+#define SESSION_CLOCK "clock"
+constexpr const WCHAR* kSessionClockName = u"" SESSION_CLOCK;
 
 // The session's folder for an interrupt (Ctrl-C, a kill): it holds only the
 // \Windows folder and the clock's name in it, which the handler removes with
@@ -43,7 +46,7 @@ void RemoveSessionAndStop(int signal) {
 void RemoveOnInterrupt(const std::string& root) {
   if (root.size() + 32 > sizeof interruptedRoot) return;
   std::snprintf(interruptedFolder, sizeof interruptedFolder, "%s/Windows", root.c_str());
-  std::snprintf(interruptedClock, sizeof interruptedClock, "%s/Windows/clock.clv", root.c_str());
+  std::snprintf(interruptedClock, sizeof interruptedClock, "%s/Windows/" SESSION_CLOCK CLOCK_FILE_EXTENSION, root.c_str());
   std::snprintf(interruptedRoot, sizeof interruptedRoot, "%s", root.c_str());
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, RemoveSessionAndStop);
 }
@@ -142,7 +145,7 @@ bool ItemSession::Prepare(const std::string& clockPath, std::string* error) {
   }
   // The device sees the file itself through a second name where the host allows
   // one; a copy only where it does not (another file system, a file not ours).
-  const std::filesystem::path inDevice = std::filesystem::path(root_) / "Windows" / "clock.clv";
+  const std::filesystem::path inDevice = std::filesystem::path(root_) / "Windows" / (SESSION_CLOCK CLOCK_FILE_EXTENSION);
   std::filesystem::remove(inDevice, code);
   if (link(clockPath.c_str(), inDevice.c_str()) != 0) {
     std::filesystem::copy_file(clockPath, inDevice, std::filesystem::copy_options::overwrite_existing, code);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "clockfile/clock_format.h"
 #include "clvtool/commands.h"
 #include "common/input_file.h"
 #include "clvtool/item_session.h"
@@ -293,7 +294,7 @@ int RunPreview(const PreviewCommand& command) {
     ReportError(command.manifest, "cannot be previewed: no temporary folder");
     return kExitCannotWrite;
   }
-  const std::string clockPath = std::string(folderTemplate) + "/preview.clv";
+  const std::string clockPath = std::string(folderTemplate) + "/preview" CLOCK_FILE_EXTENSION;
 
   struct State {
     bool frozen = false;

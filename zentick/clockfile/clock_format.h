@@ -15,6 +15,11 @@
 
 #include "render/surface.h"
 
+// A clock file is named for its clock with this extension: the loader adds it to the
+// configured name, the options dialog lists the files that carry it. A macro, so that
+// it joins other literals in either character width (TEXT(CLOCK_FILE_EXTENSION)).
+#define CLOCK_FILE_EXTENSION ".clv"
+
 inline constexpr BYTE kClockMagic[4] = {'V', 'C', 'L', 'K'};
 inline constexpr BYTE kClockFormat = 0xFE;
 inline constexpr DWORD kClockHeaderSize = 10;

@@ -117,7 +117,7 @@ void LoadClockFileNoting(LoadNotes* given) {
   // not cut to some other file's name; they end the load below as an open that
   // failed, with the platform's error for a name that is too long.
   HRESULT formatted =
-      StringCchPrintfW(path, MAX_PATH, TEXT("%s%s.clv"), g_item.moduleFolder, g_item.settings.ClockFileName);
+      StringCchPrintfW(path, MAX_PATH, TEXT("%s%s") TEXT(CLOCK_FILE_EXTENSION), g_item.moduleFolder, g_item.settings.ClockFileName);
 
   memset(&g_item.baseBuffer, 0, sizeof(g_item.baseBuffer));
   memset(g_item.layers, 0, sizeof(g_item.layers));

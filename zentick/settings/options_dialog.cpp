@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const WCHAR* kClockFilePattern = TEXT("*.clv");
-constexpr size_t kPatternLength = 5;
+constexpr WCHAR kClockFilePattern[] = TEXT("*") TEXT(CLOCK_FILE_EXTENSION);
+constexpr size_t kPatternLength = sizeof(kClockFilePattern) / sizeof(WCHAR) - 1;
 constexpr const WCHAR* kSaveFailed = TEXT("Error saving settings!");
 
 // What the dialog works on. Normally the item's own settings and folder, after the
