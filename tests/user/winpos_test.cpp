@@ -44,6 +44,29 @@ TEST_F(WinPosTest, TheFrameTakesItsMetricsFromTheClientArea) {
   }
 }
 
+TEST_F(WinPosTest, TheQueriesRefuseANullBufferAfterAnUnknownWindow) {
+  HWND window = Make(WS_POPUP, 10, 20, 100, 80);
+  HWND gone = Make(WS_POPUP, 0, 0, 10, 10);
+  ASSERT_TRUE(DestroyWindow(gone));
+  struct Query {
+    const char* name;
+    std::function<BOOL(HWND)> withNull;
+  } queries[] = {
+      {"GetClientRect", [](HWND w) { return GetClientRect(w, nullptr); }},
+      {"GetWindowRect", [](HWND w) { return GetWindowRect(w, nullptr); }},
+      {"ClientToScreen", [](HWND w) { return ClientToScreen(w, nullptr); }},
+      {"ScreenToClient", [](HWND w) { return ScreenToClient(w, nullptr); }},
+  };
+  for (const Query& query : queries) {
+    SetLastError(0);
+    EXPECT_FALSE(query.withNull(window)) << query.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << query.name;
+    SetLastError(0);
+    EXPECT_FALSE(query.withNull(gone)) << query.name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE)) << query.name;
+  }
+}
+
 TEST_F(WinPosTest, AChildsPlaceCountsFromItsParentsClientArea) {
   HWND parent = Make(WS_POPUP | WS_CAPTION, 10, 10, 200, 200);
   HWND child = Make(WS_CHILD, 5, 7, 20, 20, parent);

@@ -152,6 +152,23 @@ std::shared_ptr<Window> MovableOrError(HWND handle) {
   return window;
 }
 
+// The four window queries share their order: the screen's lock (the screen's size
+// and the windows' places cannot move under the answer), the window or its error,
+// then the caller's buffer or ERROR_INVALID_PARAMETER.
+template <typename Out, typename Answer>
+BOOL AnswerForWindow(HWND window, Out* out, Answer answer) {
+  RECT screen;
+  Guard lock = LockWithScreen(&screen);
+  auto target = WindowOrError(window);
+  if (!target) return FALSE;
+  if (out == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  answer(*target, out);
+  return TRUE;
+}
+
 }  // namespace
 
 // Returns whether the window was visible before. Showing with SW_SHOWNORMAL or
@@ -231,57 +248,25 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
 }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
-  RECT screen;
-  Guard lock = LockWithScreen(&screen);
-  auto target = WindowOrError(window);
-  if (!target) return FALSE;
-  if (rect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *rect = ClientSize(*target);
-  return TRUE;
+  return AnswerForWindow(window, rect, [](const auto& target, RECT* out) { *out = ClientSize(target); });
 }
 
 BOOL GetWindowRect(HWND window, LPRECT rect) {
-  RECT screen;
-  Guard lock = LockWithScreen(&screen);
-  auto target = WindowOrError(window);
-  if (!target) return FALSE;
-  if (rect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *rect = WindowRectOnScreen(*target);
-  return TRUE;
+  return AnswerForWindow(window, rect, [](const auto& target, RECT* out) { *out = WindowRectOnScreen(target); });
 }
 
 BOOL ClientToScreen(HWND window, LPPOINT point) {
-  RECT screen;
-  Guard lock = LockWithScreen(&screen);
-  auto target = WindowOrError(window);
-  if (!target) return FALSE;
-  if (point == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Point64 origin = ClientOriginOnScreen(*target);
-  point->x = SaturateLong(point->x + origin.x);
-  point->y = SaturateLong(point->y + origin.y);
-  return TRUE;
+  return AnswerForWindow(window, point, [](const auto& target, POINT* out) {
+    Point64 origin = ClientOriginOnScreen(target);
+    out->x = SaturateLong(out->x + origin.x);
+    out->y = SaturateLong(out->y + origin.y);
+  });
 }
 
 BOOL ScreenToClient(HWND window, LPPOINT point) {
-  RECT screen;
-  Guard lock = LockWithScreen(&screen);
-  auto target = WindowOrError(window);
-  if (!target) return FALSE;
-  if (point == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  Point64 origin = ClientOriginOnScreen(*target);
-  point->x = SaturateLong(point->x - origin.x);
-  point->y = SaturateLong(point->y - origin.y);
-  return TRUE;
+  return AnswerForWindow(window, point, [](const auto& target, POINT* out) {
+    Point64 origin = ClientOriginOnScreen(target);
+    out->x = SaturateLong(out->x - origin.x);
+    out->y = SaturateLong(out->y - origin.y);
+  });
 }
