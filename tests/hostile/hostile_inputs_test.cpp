@@ -22,6 +22,7 @@
 #include "settings/settings.h"
 #include "support/clock_file_writer.h"
 #include "support/process_run.h"
+#include "support/registry_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -230,12 +231,6 @@ TEST_F(HostileInputTest, NamesThatAreNotUtf8AreShownEscaped) {
   ProcessRun refused = RunBounded(Program("clvtool"), {"info", oddFolder.string()}, tmp);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("folder\\xFF: cannot be read: is a folder"), std::string::npos) << refused.err;
-}
-
-std::string Ascii(const char16_t* text) {
-  std::string out;
-  for (; *text; ++text) out.push_back(static_cast<char>(*text));
-  return out;
 }
 
 // A Done whose choices cannot be stored (the item's settings key is gone, the

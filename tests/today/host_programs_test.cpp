@@ -10,6 +10,8 @@
 #include <string>
 
 #include "common/png_io.h"
+#include "support/registry_bytes.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -90,7 +92,7 @@ TEST_F(HostProgramsTest, OptionsChosenByScriptShowOnTheNextSnapshot) {
   ASSERT_EQ(Shell(Host("--time 10:10:30 --snapshot " + withClock.string())).status, 0);
   // The same screen without the item, to find where the clock lies.
   CommandRun disabled = Shell(Program("cereg") + " --device-root " + root_.string() +
-                       " set 'HKLM\\Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock' Enabled REG_DWORD 0");
+                       " set 'HKLM\\" + Ascii(kSettingsKeyPath) + "' Enabled REG_DWORD 0");
   ASSERT_EQ(disabled.status, 0) << disabled.output;
   ASSERT_EQ(Shell(Host("--time 10:10:30 --snapshot " + without.string())).status, 0);
 
@@ -105,7 +107,7 @@ TEST_F(HostProgramsTest, AScriptActionOnADisabledControlStoresNothing) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.output.find("--margin 7: control 1015 is disabled"), std::string::npos) << failed.output;
   CommandRun query = Shell(Program("cereg") + " --device-root " + root_.string() +
-                    " query 'HKLM\\Software\\Microsoft\\Today\\Items\\Orvane Velmora Clock' ClockFileName");
+                    " query 'HKLM\\" + Ascii(kSettingsKeyPath) + "' " + Ascii(kClockFileNameValue));
   EXPECT_NE(query.output.find("Meridian"), std::string::npos) << query.output;
 }
 
