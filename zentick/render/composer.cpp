@@ -325,6 +325,19 @@ void ClearColumns(BYTE* row, int32_t first, int32_t end) {
   if (first < end) std::memset(row + static_cast<ptrdiff_t>(first) * 4, 0, static_cast<size_t>(end - first) * 4);
 }
 
+// Premultiplies the drawn columns first ... last of a clip, widened within the clip
+// (over the zeros of clearing, which premultiplying keeps) to whole groups of
+// four where the clip allows, so that the vector form leaves no pixel to the
+// one-at-a-time loop.
+void PremultiplyDrawn(BYTE* row, Span clip, int32_t first, int32_t last, uint32_t mask) {
+  int32_t end = last + 1;
+  const int32_t missing = (4 - (end - first) % 4) % 4;
+  const int32_t right = std::min(missing, clip.end - end);
+  end += right;
+  first -= std::min(missing - right, first - clip.first);
+  render::PremultiplyPixels(row + static_cast<ptrdiff_t>(first) * 4, end - first, mask);
+}
+
 // The buffers the row loop works in, kept from one render to the next so that a
 // render allocates nothing.
 struct RowScratch {
@@ -381,7 +394,7 @@ void ComposeClip(const std::vector<RowLayer>& layers, const std::vector<HandPlan
   if (!drawnOnly)
     render::PremultiplyPixels(row + static_cast<ptrdiff_t>(clip.first) * 4, clip.end - clip.first, mask);
   else if (drawnFirst <= drawnLast)
-    render::PremultiplyPixels(row + static_cast<ptrdiff_t>(drawnFirst) * 4, drawnLast - drawnFirst + 1, mask);
+    PremultiplyDrawn(row, clip, drawnFirst, drawnLast, mask);
 }
 
 // One pass drawn row by row into `target`: per row only the runs of columns where

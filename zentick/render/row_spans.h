@@ -24,9 +24,24 @@ struct RowSpans {
 
   void Add(Span added) {
     if (added.empty()) return;
+    // The common rows: no run yet, or one.
     if (count == 0) {
       span[0] = added;
       count = 1;
+      return;
+    }
+    if (count == 1) {
+      Span& only = span[0];
+      if (only.end < added.first) {
+        span[1] = added;
+      } else if (only.first > added.end) {
+        span[1] = only;
+        span[0] = added;
+      } else {
+        only = Span{std::min(only.first, added.first), std::max(only.end, added.end)};
+        return;
+      }
+      count = 2;
       return;
     }
     // Every run that touches the new one joins it.
