@@ -166,7 +166,8 @@ uint32_t ShortcutsOf(Variant variant) {
   constexpr uint32_t lever2 = lever1 | render::kShortcutDivisionFree | render::kShortcutOpaqueDestination;
   constexpr uint32_t lever3 = lever2 | render::kShortcutSse2;
   // Lever 6: the composer's rows stepped and premultiplied only where drawn.
-  constexpr uint32_t kLever6Shortcuts = render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply;
+  constexpr uint32_t kLever6Shortcuts =
+      render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
   switch (variant) {
     case Variant::General:
       return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "item/item.h"
@@ -83,9 +84,16 @@ struct LayerPrep {
   std::vector<render::ColumnRun> imageRuns;  // placed images: per source memory row
 };
 
+// Per picture row, where the hands of one render lay; rows outside first ... last
+// hold no run.
+struct SpanRows {
+  std::vector<RowSpans> rows;
+  INT first = 0, last = -1;
+};
+
 struct PassMemory {
-  bool drawn = false;           // the buffer holds a render of this pass
-  std::vector<RowSpans> spans;  // per picture row, where its hands lay
+  bool drawn = false;  // the buffer holds a render of this pass
+  SpanRows spans;
 };
 
 struct RetainedFrame {
@@ -170,6 +178,7 @@ struct HandPlan {
   INT layer;
   render::RotatedBlitSteps steps;
   render::SampleBounds bounds;
+  INT firstRow, lastRow;  // outside them the hand's runs are empty
 };
 
 struct RowRun {
@@ -206,7 +215,7 @@ void PlanRuns(const HandPlan& plan, INT width, bool canStep, INT firstRow, INT l
 }
 
 void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask,
-               std::vector<HandPlan>* plans, std::vector<RowRun>* runs, std::vector<RowSpans>* spans) {
+               std::vector<HandPlan>* plans, std::vector<RowRun>* runs, SpanRows* spans) {
   const INT width = target.width, height = target.height;
   plans->clear();
   for (INT i = first; i < end; ++i) {
@@ -220,16 +229,24 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
                                                         : render::BoundsOf(layer.image);
     plans->push_back(plan);
   }
-  runs->assign(plans->size() * static_cast<size_t>(height), RowRun{1, 0, false});
-  spans->assign(static_cast<size_t>(height), RowSpans());
+  // Each hand's runs are written for the rows it reaches and read only there.
+  runs->resize(plans->size() * static_cast<size_t>(height));
+  // The rows of an older render are emptied where they held runs.
+  if (spans->rows.size() != static_cast<size_t>(height)) {
+    spans->rows.assign(static_cast<size_t>(height), RowSpans());
+  } else {
+    for (INT y = spans->first; y <= spans->last; ++y) spans->rows[static_cast<size_t>(y)] = RowSpans();
+  }
+  spans->first = height;
+  spans->last = -1;
   for (size_t h = 0; h < plans->size(); ++h) {
-    const HandPlan& plan = (*plans)[h];
-    // Rows beyond the hand's reach keep their empty runs.
-    INT firstRow, lastRow;
-    const bool canStep = render::RowsThatCanPass(plan.steps, plan.bounds, width, height, &firstRow, &lastRow);
-    if (firstRow > lastRow) continue;
-    PlanRuns(plan, width, canStep, firstRow, lastRow, mask, runs->data() + h * static_cast<size_t>(height),
-             spans->data());
+    HandPlan& plan = (*plans)[h];
+    const bool canStep = render::RowsThatCanPass(plan.steps, plan.bounds, width, height, &plan.firstRow, &plan.lastRow);
+    if (plan.firstRow > plan.lastRow) continue;
+    spans->first = std::min(spans->first, plan.firstRow);
+    spans->last = std::max(spans->last, plan.lastRow);
+    PlanRuns(plan, width, canStep, plan.firstRow, plan.lastRow, mask, runs->data() + h * static_cast<size_t>(height),
+             spans->rows.data());
   }
 }
 
@@ -343,7 +360,7 @@ void PremultiplyDrawn(BYTE* row, Span clip, int32_t first, int32_t last, uint32_
 struct RowScratch {
   std::vector<HandPlan> plans;
   std::vector<RowRun> runs;
-  std::vector<RowSpans> spans;
+  SpanRows spans;
   std::vector<RowLayer> layers;
 };
 RowScratch g_scratch;
@@ -376,6 +393,8 @@ void ComposeClip(const std::vector<RowLayer>& layers, const std::vector<HandPlan
       }
       DrawPlacedColumns(from, first, last, mask, cleared, row);
     } else {
+      const HandPlan& plan = plans[layer.hand];
+      if (y < plan.firstRow || y > plan.lastRow) continue;
       const RowRun& run = rowRuns[layer.hand * runStride];
       first = std::max(run.first, clip.first);
       last = std::min(run.last, clip.end - 1);
@@ -384,7 +403,7 @@ void ComposeClip(const std::vector<RowLayer>& layers, const std::vector<HandPlan
         ClearColumns(row, clip.first, clip.end);
         pending = false;
       }
-      DrawHandColumns(plans[layer.hand], run, y, first, last, mask, row);
+      DrawHandColumns(plan, run, y, first, last, mask, row);
     }
     cleared = false;
     drawnFirst = std::min(drawnFirst, first);
@@ -410,11 +429,17 @@ void RenderPassByRows(DibSurface target, INT first, INT end, const HandAngles& a
   PlanRowLayers(target, first, end, pass, &scratch.layers);
   const bool keep = (mask & render::kShortcutRetainedFrame) && memory->drawn;
   const INT height = target.height;
-  for (INT y = 0; y < height; ++y) {
+  // Kept, a row that neither render's hands reach has nothing to redraw.
+  INT firstRow = 0, lastRow = height - 1;
+  if (keep && (mask & render::kShortcutReachedRows)) {
+    firstRow = std::min(memory->spans.first, scratch.spans.first);
+    lastRow = std::max(memory->spans.last, scratch.spans.last);
+  }
+  for (INT y = firstRow; y <= lastRow; ++y) {
     RowSpans dirty;
     if (keep) {
-      dirty = memory->spans[static_cast<size_t>(y)];
-      const RowSpans& now = scratch.spans[static_cast<size_t>(y)];
+      dirty = memory->spans.rows[static_cast<size_t>(y)];
+      const RowSpans& now = scratch.spans.rows[static_cast<size_t>(y)];
       for (int k = 0; k < now.count; ++k) dirty.Add(now.span[k]);
     } else {
       dirty.Add(Span{0, target.width});
@@ -424,7 +449,7 @@ void RenderPassByRows(DibSurface target, INT first, INT end, const HandAngles& a
     for (int k = 0; k < dirty.count; ++k)
       ComposeClip(scratch.layers, scratch.plans, rowRuns, static_cast<size_t>(height), y, dirty.span[k], mask, row);
   }
-  memory->spans.swap(scratch.spans);
+  std::swap(memory->spans, scratch.spans);
   memory->drawn = (mask & render::kShortcutRetainedFrame) != 0;
 }
 
@@ -439,7 +464,7 @@ void RenderPassWhole(DibSurface* target, INT first, INT end, const HandAngles& a
 void RenderPass(DibSurface* target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask) {
   constexpr uint32_t kRowShortcuts = render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns |
                                      render::kShortcutCopyFirstLayer | render::kShortcutSteppedRuns |
-                                     render::kShortcutDrawnPremultiply;
+                                     render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
   if (!(mask & kRowShortcuts)) {
     RenderPassWhole(target, first, end, angles, pass);
     return;

@@ -42,6 +42,8 @@
 //    first layer copies rather than before it, and premultiplied only over the
 //    columns some layer drew: the rest holds the zeros of clearing, which
 //    premultiplying leaves as they are.
+//  - ReachedRows: with the retained frame, the composer's row loop visits only the
+//    rows that the old or the new hands reach; the others have nothing to redraw.
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -68,8 +70,9 @@ enum PixelShortcut : uint32_t {
   kShortcutGroupedSamples = 1u << 13,
   kShortcutSteppedRuns = 1u << 14,
   kShortcutDrawnPremultiply = 1u << 15,
+  kShortcutReachedRows = 1u << 16,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 16) - 1;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 17) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -93,6 +96,7 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutGroupedSamples, "GroupedSamples"},
     {kShortcutSteppedRuns, "SteppedRuns"},
     {kShortcutDrawnPremultiply, "DrawnPremultiply"},
+    {kShortcutReachedRows, "ReachedRows"},
 };
 
 // All on (the default) or all off.
