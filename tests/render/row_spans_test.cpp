@@ -64,7 +64,7 @@ TEST(SteppedQuotient, IsTheFloorOfEveryStepsQuotient) {
 }
 
 // The stepped runs are the runs ColumnsInside solves per row, over many angles
-// (the quarter turns, where a step is 0, among them), sizes, pivots, bounds cut to
+// (the quarter turns, where a step is 0, and angles just off them among them), sizes, pivots, bounds cut to
 // random boxes, and blits placed far off so that positions come near 32 bits.
 TEST(RowRunStepper, GivesTheRunSolvedForEveryRow) {
   std::mt19937_64 random(5);
@@ -73,8 +73,12 @@ TEST(RowRunStepper, GivesTheRunSolvedForEveryRow) {
     const int32_t width = static_cast<int32_t>(1 + random() % 600);
     const int32_t height = static_cast<int32_t>(1 + random() % 600);
     const unsigned pick = static_cast<unsigned>(random() % 8);
-    const double angle = pick == 0 ? static_cast<double>(random() % 4) * 1.5707963267948966
-                                   : static_cast<double>(random() % 100000) * 6.283185307179586 / 100000.0;
+    // The quarter turns themselves, a hair off them (a step of a few hundred
+    // millionths, whose carries come often), and any angle.
+    const double quarter = static_cast<double>(random() % 4) * 1.5707963267948966;
+    const double angle = pick == 0   ? quarter
+                         : pick == 3 ? quarter + static_cast<double>(static_cast<int>(random() % 2001) - 1000) * 1e-7
+                                     : static_cast<double>(random() % 100000) * 6.283185307179586 / 100000.0;
     const INT imageWidth = static_cast<INT>(1 + random() % 400), imageHeight = static_cast<INT>(1 + random() % 400);
     const float pivotX = static_cast<float>(random() % (imageWidth * 4)) * 0.25f;
     const float pivotY = static_cast<float>(random() % (imageHeight * 4)) * 0.25f;
