@@ -235,7 +235,7 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
   if (spans->rows.size() != static_cast<size_t>(height)) {
     spans->rows.assign(static_cast<size_t>(height), RowSpans());
   } else {
-    for (INT y = spans->first; y <= spans->last; ++y) spans->rows[static_cast<size_t>(y)] = RowSpans();
+    for (INT y = spans->first; y <= spans->last; ++y) spans->rows[static_cast<size_t>(y)].count = 0;
   }
   spans->first = height;
   spans->last = -1;

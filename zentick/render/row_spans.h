@@ -89,13 +89,13 @@ class SteppedQuotient {
     Split(k, &stepQuotient_, &stepRemainder_);
   }
   int64_t quotient() const { return quotient_; }
+  // The carry without a branch: it comes at no steady rhythm, so a branch on it
+  // would be mispredicted often.
   void Next() {
-    quotient_ += stepQuotient_;
     remainder_ += stepRemainder_;
-    if (remainder_ >= divisor_) {
-      remainder_ -= divisor_;
-      ++quotient_;
-    }
+    const int64_t carry = remainder_ >= divisor_ ? 1 : 0;
+    quotient_ += stepQuotient_ + carry;
+    remainder_ -= divisor_ & -carry;
   }
 
  private:
