@@ -68,11 +68,13 @@ enum PixelShortcut : uint32_t {
   kShortcutCopyFirstLayer = 1u << 11,
   kShortcutCompiledRun = 1u << 12,
   kShortcutGroupedSamples = 1u << 13,
-  kShortcutSteppedRuns = 1u << 14,
-  kShortcutDrawnPremultiply = 1u << 15,
-  kShortcutReachedRows = 1u << 16,
+  // The composer's row shortcuts.
+  kShortcutSteppedRuns = 1u << 16,
+  kShortcutDrawnPremultiply = 1u << 17,
+  kShortcutReachedRows = 1u << 18,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 17) - 1;
+inline constexpr uint32_t kAllPixelShortcuts =
+    ((1u << 14) - 1) | kShortcutSteppedRuns | kShortcutDrawnPremultiply | kShortcutReachedRows;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
