@@ -82,7 +82,8 @@ bool ParseOptions(int* argc, char** argv, Options* options) {
           "       clock_bench --frames=N --case=Render/<clock>/<side>/<pass>/<variant>\n"
           "  --clocks=DIR              the sample clocks (*.clv) to measure (default %s)\n"
           "  --save-scaled-clocks=DIR  also write the clocks scaled to 240 and 480 there\n"
-          "  --levers                  also measure the renderer with its levers added one by one\n"
+          "  --levers                  also measure the renderer with its levers added one by one,\n"
+          "                            and without the composer's row shortcuts (rows_before)\n"
           "  --frames=N --case=NAME    render N frames of one render case and stop (for callgrind);\n"
           "                            NAME as the benchmark names it\n"
           "Google Benchmark flags follow, for example --benchmark_filter=Render/Meridian\n"
@@ -153,7 +154,18 @@ void BenchLoad(benchmark::State& state, const std::string& name, uint64_t fileBy
       static_cast<double>(state.iterations()) * static_cast<double>(pixelBytes), benchmark::Counter::kIsRate);
 }
 
-enum class Variant { Ours, General, Lever0, Lever1, Lever2, Lever3, Lever4, PixmanWholeBuffer, PixmanHandBounds };
+enum class Variant {
+  Ours,
+  General,
+  Lever0,
+  Lever1,
+  Lever2,
+  Lever3,
+  Lever4,
+  RowsBefore,
+  PixmanWholeBuffer,
+  PixmanHandBounds
+};
 
 // The renderer's shortcuts for each variant of ours. Lever0 is the renderer before
 // the three levers (the per-pixel shortcuts it had); each lever adds to the last.
@@ -165,6 +177,9 @@ uint32_t ShortcutsOf(Variant variant) {
       lever0 | render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer;
   constexpr uint32_t lever2 = lever1 | render::kShortcutDivisionFree | render::kShortcutOpaqueDestination;
   constexpr uint32_t lever3 = lever2 | render::kShortcutSse2;
+  // The composer's row shortcuts, measured against ours without them.
+  constexpr uint32_t kRowShortcuts =
+      render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
   switch (variant) {
     case Variant::General:
       return 0;
@@ -177,7 +192,9 @@ uint32_t ShortcutsOf(Variant variant) {
     case Variant::Lever3:
       return lever3;
     case Variant::Lever4:
-      return render::kAllPixelShortcuts & ~render::kShortcutGroupedSamples;
+      return render::kAllPixelShortcuts & ~(render::kShortcutGroupedSamples | kRowShortcuts);
+    case Variant::RowsBefore:
+      return render::kAllPixelShortcuts & ~kRowShortcuts;
     default:
       return render::kAllPixelShortcuts;
   }
@@ -402,6 +419,7 @@ constexpr VariantName kVariants[] = {{kOurs, Variant::Ours},
                                      {kLever2, Variant::Lever2},
                                      {kLever3, Variant::Lever3},
                                      {kLever4, Variant::Lever4},
+                                     {kRowsBefore, Variant::RowsBefore},
                                      {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
                                      {kPixmanHandBounds, Variant::PixmanHandBounds}};
 
@@ -445,7 +463,7 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, Su
       for (const VariantName& v : kVariants) {
         const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 ||
                            v.variant == Variant::Lever2 || v.variant == Variant::Lever3 ||
-                           v.variant == Variant::Lever4;
+                           v.variant == Variant::Lever4 || v.variant == Variant::RowsBefore;
         if (lever && !levers) continue;
         if (s.canvas && v.variant != Variant::Ours && v.variant != Variant::PixmanHandBounds) continue;
         benchmark::RegisterBenchmark((prefix + "/" + v.name).c_str(), BenchRender, s.name, s.side, full, v.variant)

@@ -102,6 +102,23 @@ void SummaryReporter::Finalize() {
              Ratio(l4, l3).c_str(), Ratio(l5, l4).c_str(), Ratio(l5, bounded).c_str());
     }
   }
+  // The composer's row shortcuts: ours against ours without them.
+  bool anyRows = false;
+  for (const Case& c : cases_) {
+    if (c.prefix.rfind("Render/", 0) != 0) continue;
+    const double before = time(c.prefix + "/" + kRowsBefore), ours = time(c.prefix + "/" + kOurs),
+                 bounded = time(c.prefix + "/" + kPixmanHandBounds);
+    if (before == 0) continue;
+    if (!anyRows) {
+      Append(&table, "\nThe composer's rows: ours without its row shortcuts (rows_before) and with them\n");
+      Append(&table, "%-24s %11s %9s %12s %14s %10s\n", "case", "rows_before", "ours", "ours/before",
+             "before/bound", "ours/bound");
+      anyRows = true;
+    }
+    Append(&table, "%-24s %11s %9s %12s %14s %10s\n", c.prefix.substr(7).c_str(), Micros(before).c_str(),
+           Micros(ours).c_str(), Ratio(ours, before).c_str(), Ratio(before, bounded).c_str(),
+           Ratio(ours, bounded).c_str());
+  }
   // The canvases: the same hands, the buffer growing.
   double firstCanvas = 0;
   for (const Case& c : cases_) {
@@ -123,6 +140,7 @@ void SummaryReporter::Finalize() {
   Append(&table, "lever0: the per-pixel shortcuts alone; 1: + work only where the hands are; 2: + division-free;\n");
   Append(&table, "3: + SSE2; 4: + the compiled runs; 5: + four samples at once (ours). diff: pixman's frame against\n");
   Append(&table, "ours, per channel in levels of 255.\n");
+  Append(&table, "rows_before: ours without the composer's row shortcuts (stepped runs, drawn premultiply, reached rows).\n");
   if (toConsole_)
     inner_->GetOutputStream() << table << std::flush;
   else

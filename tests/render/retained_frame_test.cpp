@@ -167,43 +167,65 @@ class RetainedFrameTest : public ::testing::TestWithParam<uint32_t> {
   }
 
   // One pass from scratch by the general path: every shortcut off, every pixel
-  // bounds-tested, the whole buffer cleared, drawn and premultiplied.
+  // bounds-tested, the whole buffer cleared, drawn and premultiplied. It draws into
+  // plain memory, not a surface: making a surface would make the composer drop what
+  // it keeps, and the next frame would start afresh instead of from the last one.
   static std::vector<BYTE> FromScratch(const SYSTEMTIME& time, bool seconds) {
     const uint32_t mask = render::PixelShortcutMask();
+    const uint32_t generation = render::SurfaceGeneration();
     render::SetPixelShortcuts(false);
     render::SetRotatedBlitPath(render::RotatedBlitPath::EveryPixel);
     const HandAngles angles = ComputeHandAngles(time);
-    rendertest::Surface out(g_item.baseBuffer.width, g_item.baseBuffer.height);
+    std::vector<BYTE> pixels(static_cast<size_t>(g_item.baseBuffer.width) * g_item.baseBuffer.height * 4, 0);
+    DibSurface out{};
+    out.width = g_item.baseBuffer.width;
+    out.height = g_item.baseBuffer.height;
+    out.pixels = pixels.data();
     const INT first = seconds ? g_item.secondsStart : 0;
     const INT end = seconds ? g_item.layerCount : (g_item.secondsStart != 0 ? g_item.secondsStart : g_item.layerCount);
     for (INT i = first; i < end; ++i) {
       const ClockLayer& layer = g_item.layers[i];
       if (layer.kind == Image)
-        DrawPlacedLayer(out.copy(), layer.image, static_cast<INT>(layer.x), static_cast<INT>(layer.y));
+        DrawPlacedLayer(out, layer.image, static_cast<INT>(layer.x), static_cast<INT>(layer.y));
       else if (layer.kind == HourHand || layer.kind == MinuteHand || (layer.kind == SecondHand && seconds))
-        DrawRotatedLayer(out.copy(), layer.image,
+        DrawRotatedLayer(out, layer.image,
                          layer.kind == HourHand ? angles.hour : layer.kind == MinuteHand ? angles.minute : angles.second,
                          layer.pivotX, layer.pivotY, layer.x, layer.y);
     }
-    PremultiplyAlpha(&out.get());
+    PremultiplyAlpha(&out);
     render::SetPixelShortcutMask(mask);
     render::SetRotatedBlitPath(render::RotatedBlitPath::ColumnRuns);
-    return out.snapshot();
+    EXPECT_EQ(render::SurfaceGeneration(), generation) << "the render from scratch made or destroyed a surface";
+    return pixels;
   }
 };
 
 std::string ShortcutsName(uint32_t mask) {
   if (mask == render::kAllPixelShortcuts) return "Every";
+  std::string name;
   for (const auto& entry : render::kPixelShortcutNames)
-    if (entry.shortcut == mask) return entry.name;
-  return "Mask" + std::to_string(mask);
+    if (mask & entry.shortcut) name += (name.empty() ? "" : "And") + std::string(entry.name);
+  return name.empty() ? "None" : name;
+}
+
+// The row loop's own shortcuts, on the kept, narrow rows they work in.
+constexpr uint32_t kRowLoopBase =
+    render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer;
+bool IsRowLoopCase(uint32_t mask) {
+  return (mask & kRowLoopBase) == kRowLoopBase && mask != render::kAllPixelShortcuts;
 }
 
 std::vector<uint32_t> ShortcutCases() {
   std::vector<uint32_t> cases = {render::kAllPixelShortcuts};
   for (const auto& entry : render::kPixelShortcutNames) cases.push_back(entry.shortcut);
   // The retained frame with the trimmed runs that make its spans narrow.
-  cases.push_back(render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns);
+  const uint32_t rows = render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns;
+  cases.push_back(rows);
+  // The row loop's own shortcuts, each on the rows they work in: kept from one
+  // render to the next, narrow, and with a placed image copied first.
+  for (uint32_t shortcut : {render::kShortcutSteppedRuns, render::kShortcutDrawnPremultiply,
+                            render::kShortcutReachedRows})
+    cases.push_back(kRowLoopBase | shortcut);
   return cases;
 }
 
@@ -212,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Shortcuts, RetainedFrameTest, ::testing::ValuesIn(Short
 
 TEST_P(RetainedFrameTest, EveryFrameOfARandomSequenceIsTheGeneralRender) {
   const uint64_t base = EnvNumber("ZENTICK_RENDER_SEED", 20261219);
-  const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", GetParam() == render::kAllPixelShortcuts ? 60 : 12);
+  const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", GetParam() == render::kAllPixelShortcuts ? 60
+                                                           : IsRowLoopCase(GetParam())          ? 40
+                                                                                                : 12);
   const std::string shortcuts = ShortcutsName(GetParam());
   for (uint64_t c = 0; c < count; ++c) {
     const uint64_t seed = base + c;
@@ -313,6 +337,32 @@ TEST_P(RetainedFrameTest, ALoadIntoTheSameMemoryStartsAfresh) {
   EXPECT_EQ(Bytes(g_item.baseBuffer), FromScratch(now, false));
   if (g_item.secondsStart != 0) {
     EXPECT_EQ(Bytes(g_item.secondsBuffer), FromScratch(now, true));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A long second hand that turns from 6 o'clock to 12 leaves the lower half of the
+// buffer, rows its new position never reaches: they must still be cleared, as must
+// every row it leaves as it sweeps through a quarter turn a second at a time.
+TEST_P(RetainedFrameTest, RowsAHandLeavesAreRedrawn) {
+  render::SetPixelShortcutMask(GetParam());
+  std::mt19937_64 random(31);
+  TestClock clock;
+  clock.width = 41;
+  clock.height = 37;
+  clock.layers.push_back(TestLayer{Image, 0, 0, 0, 0, 41, 37, RandomImage(random, 41, 37)});
+  clock.layers.push_back(TestLayer{SecondHand, 20.5f, 18.5f, 1.5f, 15.5f, 3, 17, RandomImage(random, 3, 17)});
+  clock.layers[1].pixels.assign(clock.layers[1].pixels.size(), 0xFF);  // opaque white from end to end
+  Load(clock, true);
+  const WORD seconds[] = {30, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 45, 30};
+  for (WORD second : seconds) {
+    const SYSTEMTIME now = At(10, 8, second);
+    ASSERT_TRUE(CeClockUseFixed(&now));
+    RenderFrame(0, 1);
+    ASSERT_EQ(Bytes(g_item.secondsBuffer), FromScratch(now, true)) << ShortcutsName(GetParam()) << ", second " << second;
   }
 }
 

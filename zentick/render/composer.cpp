@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "item/item.h"
@@ -83,9 +84,16 @@ struct LayerPrep {
   std::vector<render::ColumnRun> imageRuns;  // placed images: per source memory row
 };
 
+// Per picture row, where the hands of one render lay; rows outside first ... last
+// hold no run.
+struct SpanRows {
+  std::vector<RowSpans> rows;
+  INT first = 0, last = -1;
+};
+
 struct PassMemory {
-  bool drawn = false;           // the buffer holds a render of this pass
-  std::vector<RowSpans> spans;  // per picture row, where its hands lay
+  bool drawn = false;  // the buffer holds a render of this pass
+  SpanRows spans;
 };
 
 struct RetainedFrame {
@@ -170,6 +178,7 @@ struct HandPlan {
   INT layer;
   render::RotatedBlitSteps steps;
   render::SampleBounds bounds;
+  INT firstRow, lastRow;  // outside them the hand's runs are empty
 };
 
 struct RowRun {
@@ -178,9 +187,37 @@ struct RowRun {
   bool checked;
 };
 
+// Each hand's run in rows firstRow ... lastRow, solved per row or (with the stepped
+// runs, where no position wraps) stepped from the row before.
+void PlanRuns(const HandPlan& plan, INT width, bool canStep, INT firstRow, INT lastRow, uint32_t mask,
+              RowRun* runs, RowSpans* spans) {
+  if ((mask & render::kShortcutSteppedRuns) && canStep) {
+    render::RowRunStepper stepper(plan.steps, plan.bounds, width, firstRow);
+    for (INT y = firstRow; y <= lastRow; ++y) {
+      const render::ColumnRun run = stepper.Next();
+      runs[y] = RowRun{run.first, run.last, false};
+      spans[y].Add(Span{run.first, run.last + 1});
+    }
+    return;
+  }
+  const render::StepInverses inverses = render::InversesOf(plan.steps.du, plan.steps.dv);
+  for (INT y = firstRow; y <= lastRow; ++y) {
+    int32_t u, v;
+    render::RowStart(plan.steps, y, &u, &v);
+    render::ColumnRun run;
+    RowRun& out = runs[y];
+    if (!render::ColumnsInside(u, v, plan.steps.du, plan.steps.dv, inverses, width, plan.bounds, &run))
+      out = RowRun{0, width - 1, true};
+    else
+      out = RowRun{run.first, run.last, false};
+    spans[y].Add(Span{out.first, out.last + 1});
+  }
+}
+
 void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask,
-               std::vector<HandPlan>* plans, std::vector<RowRun>* runs, std::vector<RowSpans>* spans) {
+               std::vector<HandPlan>* plans, std::vector<RowRun>* runs, SpanRows* spans) {
   const INT width = target.width, height = target.height;
+  plans->clear();
   for (INT i = first; i < end; ++i) {
     const ClockLayer& layer = g_item.layers[i];
     if (!IsRotated(layer.kind, pass)) continue;
@@ -192,70 +229,104 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
                                                         : render::BoundsOf(layer.image);
     plans->push_back(plan);
   }
-  runs->assign(plans->size() * static_cast<size_t>(height), RowRun{1, 0, false});
-  spans->assign(static_cast<size_t>(height), RowSpans());
+  // Each hand's runs are written for the rows it reaches and read only there.
+  runs->resize(plans->size() * static_cast<size_t>(height));
+  // The rows of an older render are emptied where they held runs.
+  if (spans->rows.size() != static_cast<size_t>(height)) {
+    spans->rows.assign(static_cast<size_t>(height), RowSpans());
+  } else {
+    for (INT y = spans->first; y <= spans->last; ++y) spans->rows[static_cast<size_t>(y)].count = 0;
+  }
+  spans->first = height;
+  spans->last = -1;
   for (size_t h = 0; h < plans->size(); ++h) {
-    const HandPlan& plan = (*plans)[h];
-    const render::StepInverses inverses = render::InversesOf(plan.steps.du, plan.steps.dv);
-    // Rows beyond the hand's reach keep their empty runs.
-    INT firstRow, lastRow;
-    render::RowsThatCanPass(plan.steps, plan.bounds, width, height, &firstRow, &lastRow);
-    for (INT y = firstRow; y <= lastRow; ++y) {
-      int32_t u, v;
-      render::RowStart(plan.steps, y, &u, &v);
-      render::ColumnRun run;
-      RowRun& out = (*runs)[h * static_cast<size_t>(height) + static_cast<size_t>(y)];
-      if (!render::ColumnsInside(u, v, plan.steps.du, plan.steps.dv, inverses, width, plan.bounds, &run))
-        out = RowRun{0, width - 1, true};
-      else
-        out = RowRun{run.first, run.last, false};
-      (*spans)[static_cast<size_t>(y)].Add(Span{out.first, out.last + 1});
-    }
+    HandPlan& plan = (*plans)[h];
+    const bool canStep = render::RowsThatCanPass(plan.steps, plan.bounds, width, height, &plan.firstRow, &plan.lastRow);
+    if (plan.firstRow > plan.lastRow) continue;
+    spans->first = std::min(spans->first, plan.firstRow);
+    spans->last = std::max(spans->last, plan.lastRow);
+    PlanRuns(plan, width, canStep, plan.firstRow, plan.lastRow, mask, runs->data() + h * static_cast<size_t>(height),
+             spans->rows.data());
   }
 }
 
-// Columns first ... end - 1 of picture row y from a placed image, as
-// DrawPlacedLayer would draw them.
-// True when it drew into the row.
-bool DrawPlacedRow(const DibSurface& target, const ClockLayer& layer, const LayerPrep& prep, INT y, Span clip,
-                   uint32_t mask, bool copy, BYTE* row) {
-  const DibSurface& src = layer.image;
-  const INT x0 = render::TruncateToInt32(layer.x);
-  const INT y0 = render::TruncateToInt32(layer.y);
-  if (x0 < 0 || y0 < 0 || static_cast<int64_t>(x0) + src.width > target.width ||
-      static_cast<int64_t>(y0) + src.height > target.height || src.height <= 0 || src.width <= 0 ||
-      src.pixels == NULL)
-    return false;
-  // Source memory row 0 lands on picture row y0 + src.height - 1.
-  const INT sourceRow = y0 + src.height - 1 - y;
-  if (sourceRow < 0 || sourceRow >= src.height) return false;
-  int32_t first = 0, last = src.width - 1;
-  if ((mask & render::kShortcutTrimmedRuns) && !prep.imageRuns.empty()) {
-    first = prep.imageRuns[static_cast<size_t>(sourceRow)].first;
-    last = prep.imageRuns[static_cast<size_t>(sourceRow)].last;
+// Where a layer of the pass stands for the row loop: a placed image that fits
+// (its corner, and the picture row its source memory row 0 lands on), or a hand
+// (its plan), or nothing drawn.
+struct RowLayer {
+  enum Kind { None, Placed, Hand } kind;
+  INT layer;
+  INT x0;         // placed: column of the image's column 0
+  INT bottomRow;  // placed: picture row of source memory row 0
+  size_t hand;    // hand: index into the plans
+};
+
+void PlanRowLayers(const DibSurface& target, INT first, INT end, Pass pass, std::vector<RowLayer>* out) {
+  out->clear();
+  size_t hand = 0;
+  for (INT i = first; i < end; ++i) {
+    const ClockLayer& layer = g_item.layers[i];
+    RowLayer row{RowLayer::None, i, 0, 0, 0};
+    if (layer.kind == Image) {
+      // As DrawPlacedLayer: drawn only when the whole image fits.
+      const DibSurface& src = layer.image;
+      const INT x0 = render::TruncateToInt32(layer.x);
+      const INT y0 = render::TruncateToInt32(layer.y);
+      if (x0 >= 0 && y0 >= 0 && static_cast<int64_t>(x0) + src.width <= target.width &&
+          static_cast<int64_t>(y0) + src.height <= target.height && src.height > 0 && src.width > 0 &&
+          src.pixels != NULL) {
+        row.kind = RowLayer::Placed;
+        row.x0 = x0;
+        row.bottomRow = y0 + src.height - 1;
+      }
+    } else if (IsRotated(layer.kind, pass)) {
+      row.kind = RowLayer::Hand;
+      row.hand = hand++;
+    }
+    if (row.kind != RowLayer::None) out->push_back(row);
   }
-  first = std::max(first, clip.first - x0);
-  last = std::min(last, clip.end - 1 - x0);
-  if (first > last) return false;
-  const BYTE* from = src.pixels + (static_cast<ptrdiff_t>(sourceRow) * src.width + first) * 4;
-  BYTE* to = row + (static_cast<ptrdiff_t>(x0) + first) * 4;
+}
+
+// The columns first ... last of picture row y that a placed image draws within the
+// clip (false when none), and the source pixel of column `first`.
+bool PlacedColumns(const RowLayer& placed, INT y, Span clip, uint32_t mask, int32_t* first, int32_t* last,
+                   const BYTE** from) {
+  const DibSurface& src = g_item.layers[placed.layer].image;
+  const INT sourceRow = placed.bottomRow - y;
+  if (sourceRow < 0 || sourceRow >= src.height) return false;
+  int32_t begin = 0, finish = src.width - 1;
+  const LayerPrep& prep = g_retained.prep[placed.layer];
+  if ((mask & render::kShortcutTrimmedRuns) && !prep.imageRuns.empty()) {
+    begin = prep.imageRuns[static_cast<size_t>(sourceRow)].first;
+    finish = prep.imageRuns[static_cast<size_t>(sourceRow)].last;
+  }
+  begin = std::max(begin, clip.first - placed.x0);
+  finish = std::min(finish, clip.end - 1 - placed.x0);
+  if (begin > finish) return false;
+  *from = src.pixels + (static_cast<ptrdiff_t>(sourceRow) * src.width + begin) * 4;
+  *first = placed.x0 + begin;
+  *last = placed.x0 + finish;
+  return true;
+}
+
+// Columns first ... last of a row from a placed image, as DrawPlacedLayer would
+// draw them: copied onto a cleared run, blended otherwise.
+void DrawPlacedColumns(const BYTE* from, int32_t first, int32_t last, uint32_t mask, bool copy, BYTE* row) {
+  BYTE* to = row + static_cast<ptrdiff_t>(first) * 4;
   if (copy) {
     std::memcpy(to, from, static_cast<size_t>(last - first + 1) * 4);
-    return true;
+    return;
   }
   for (int32_t j = first; j <= last; ++j, from += 4, to += 4) {
     BgraPixel pixel;
     std::memcpy(&pixel, from, sizeof(pixel));
     render::BlendSourceOverWith(mask, pixel, to);
   }
-  return true;
 }
 
-// True when its run meets the clip (whether or not a sample had alpha).
-bool DrawHandRow(const HandPlan& plan, const RowRun& run, INT y, Span clip, uint32_t mask, BYTE* row) {
-  const int32_t first = std::max(run.first, clip.first);
-  const int32_t last = std::min(run.last, clip.end - 1);
-  if (first > last) return false;
+// Columns first ... last of row y from a hand.
+void DrawHandColumns(const HandPlan& plan, const RowRun& run, INT y, int32_t first, int32_t last, uint32_t mask,
+                     BYTE* row) {
   int32_t u, v;
   render::RowStart(plan.steps, y, &u, &v);
   // Column `first` of the row, in the same 32-bit arithmetic as the column steps.
@@ -265,7 +336,84 @@ bool DrawHandRow(const HandPlan& plan, const RowRun& run, INT y, Span clip, uint
   const LayerPrep& prep = g_retained.prep[plan.layer];
   render::BlendRotatedColumns(mask, layer.image, &prep.padded, plan.bounds, run.checked, row, first, last, u, v,
                               plan.steps.du, plan.steps.dv);
-  return true;
+}
+
+void ClearColumns(BYTE* row, int32_t first, int32_t end) {
+  if (first < end) std::memset(row + static_cast<ptrdiff_t>(first) * 4, 0, static_cast<size_t>(end - first) * 4);
+}
+
+// Premultiplies the drawn columns first ... last of a clip, widened within the clip
+// (over the zeros of clearing, which premultiplying keeps) to whole groups of
+// four where the clip allows, so that the vector form leaves no pixel to the
+// one-at-a-time loop.
+void PremultiplyDrawn(BYTE* row, Span clip, int32_t first, int32_t last, uint32_t mask) {
+  int32_t end = last + 1;
+  const int32_t missing = (4 - (end - first) % 4) % 4;
+  const int32_t right = std::min(missing, clip.end - end);
+  end += right;
+  first -= std::min(missing - right, first - clip.first);
+  render::PremultiplyPixels(row + static_cast<ptrdiff_t>(first) * 4, end - first, mask);
+}
+
+// The buffers the row loop works in, kept from one render to the next so that a
+// render allocates nothing.
+struct RowScratch {
+  std::vector<HandPlan> plans;
+  std::vector<RowRun> runs;
+  SpanRows spans;
+  std::vector<RowLayer> layers;
+};
+RowScratch g_scratch;
+
+// One clip of one row: cleared, every layer drawn in table order within it, and
+// premultiplied. Without the drawn premultiply, the whole clip is cleared first
+// and premultiplied last. With it, clearing waits for the first layer that draws
+// (a placed image copied there is cleared around), and only the columns some layer
+// drew are premultiplied: the others hold the zeros of clearing.
+void ComposeClip(const std::vector<RowLayer>& layers, const std::vector<HandPlan>& plans, const RowRun* rowRuns,
+                 size_t runStride, INT y, Span clip, uint32_t mask, BYTE* row) {
+  const bool drawnOnly = (mask & render::kShortcutDrawnPremultiply) != 0;
+  bool pending = drawnOnly;  // the clip not cleared yet
+  if (!pending) ClearColumns(row, clip.first, clip.end);
+  bool cleared = (mask & render::kShortcutCopyFirstLayer) != 0;  // nothing drawn into the clip yet
+  int32_t drawnFirst = clip.end, drawnLast = clip.first - 1;
+  for (const RowLayer& layer : layers) {
+    int32_t first, last;
+    if (layer.kind == RowLayer::Placed) {
+      const BYTE* from;
+      if (!PlacedColumns(layer, y, clip, mask, &first, &last, &from)) continue;
+      if (pending) {
+        if (cleared) {
+          ClearColumns(row, clip.first, first);
+          ClearColumns(row, last + 1, clip.end);
+        } else {
+          ClearColumns(row, clip.first, clip.end);
+        }
+        pending = false;
+      }
+      DrawPlacedColumns(from, first, last, mask, cleared, row);
+    } else {
+      const HandPlan& plan = plans[layer.hand];
+      if (y < plan.firstRow || y > plan.lastRow) continue;
+      const RowRun& run = rowRuns[layer.hand * runStride];
+      first = std::max(run.first, clip.first);
+      last = std::min(run.last, clip.end - 1);
+      if (first > last) continue;
+      if (pending) {
+        ClearColumns(row, clip.first, clip.end);
+        pending = false;
+      }
+      DrawHandColumns(plan, run, y, first, last, mask, row);
+    }
+    cleared = false;
+    drawnFirst = std::min(drawnFirst, first);
+    drawnLast = std::max(drawnLast, last);
+  }
+  if (pending) ClearColumns(row, clip.first, clip.end);
+  if (!drawnOnly)
+    render::PremultiplyPixels(row + static_cast<ptrdiff_t>(clip.first) * 4, clip.end - clip.first, mask);
+  else if (drawnFirst <= drawnLast)
+    PremultiplyDrawn(row, clip, drawnFirst, drawnLast, mask);
 }
 
 // One pass drawn row by row into `target`: per row only the runs of columns where
@@ -276,42 +424,32 @@ void RenderPassByRows(DibSurface target, INT first, INT end, const HandAngles& a
   if (target.pixels == NULL || target.width <= 0 || target.height <= 0) return;
   if (first < 0) first = 0;
   if (end > kMaxLayers) end = kMaxLayers;
-  std::vector<HandPlan> plans;
-  std::vector<RowRun> runs;
-  std::vector<RowSpans> spans;
-  PlanHands(target, first, end, angles, pass, mask, &plans, &runs, &spans);
+  RowScratch& scratch = g_scratch;
+  PlanHands(target, first, end, angles, pass, mask, &scratch.plans, &scratch.runs, &scratch.spans);
+  PlanRowLayers(target, first, end, pass, &scratch.layers);
   const bool keep = (mask & render::kShortcutRetainedFrame) && memory->drawn;
   const INT height = target.height;
-  for (INT y = 0; y < height; ++y) {
+  // Kept, a row that neither render's hands reach has nothing to redraw.
+  INT firstRow = 0, lastRow = height - 1;
+  if (keep && (mask & render::kShortcutReachedRows)) {
+    firstRow = std::min(memory->spans.first, scratch.spans.first);
+    lastRow = std::max(memory->spans.last, scratch.spans.last);
+  }
+  for (INT y = firstRow; y <= lastRow; ++y) {
     RowSpans dirty;
     if (keep) {
-      dirty = memory->spans[static_cast<size_t>(y)];
-      const RowSpans& now = spans[static_cast<size_t>(y)];
+      dirty = memory->spans.rows[static_cast<size_t>(y)];
+      const RowSpans& now = scratch.spans.rows[static_cast<size_t>(y)];
       for (int k = 0; k < now.count; ++k) dirty.Add(now.span[k]);
     } else {
       dirty.Add(Span{0, target.width});
     }
     BYTE* row = target.pixels + static_cast<ptrdiff_t>(height - 1 - y) * target.width * 4;
-    const size_t rowRuns = static_cast<size_t>(y);
-    for (int k = 0; k < dirty.count; ++k) {
-      const Span clip = dirty.span[k];
-      std::memset(row + static_cast<ptrdiff_t>(clip.first) * 4, 0, static_cast<size_t>(clip.end - clip.first) * 4);
-      size_t hand = 0;
-      bool cleared = (mask & render::kShortcutCopyFirstLayer) != 0;  // nothing drawn into the run yet
-      for (INT i = first; i < end; ++i) {
-        const ClockLayer& layer = g_item.layers[i];
-        if (layer.kind == Image) {
-          if (DrawPlacedRow(target, layer, g_retained.prep[i], y, clip, mask, cleared, row)) cleared = false;
-        } else if (IsRotated(layer.kind, pass)) {
-          if (DrawHandRow(plans[hand], runs[hand * static_cast<size_t>(height) + rowRuns], y, clip, mask, row))
-            cleared = false;
-          ++hand;
-        }
-      }
-      render::PremultiplyPixels(row + static_cast<ptrdiff_t>(clip.first) * 4, clip.end - clip.first, mask);
-    }
+    const RowRun* rowRuns = scratch.runs.data() + y;
+    for (int k = 0; k < dirty.count; ++k)
+      ComposeClip(scratch.layers, scratch.plans, rowRuns, static_cast<size_t>(height), y, dirty.span[k], mask, row);
   }
-  memory->spans.swap(spans);
+  std::swap(memory->spans, scratch.spans);
   memory->drawn = (mask & render::kShortcutRetainedFrame) != 0;
 }
 
@@ -324,7 +462,10 @@ void RenderPassWhole(DibSurface* target, INT first, INT end, const HandAngles& a
 }
 
 void RenderPass(DibSurface* target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask) {
-  if (!(mask & (render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer))) {
+  constexpr uint32_t kRowShortcuts = render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns |
+                                     render::kShortcutCopyFirstLayer | render::kShortcutSteppedRuns |
+                                     render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
+  if (!(mask & kRowShortcuts)) {
     RenderPassWhole(target, first, end, angles, pass);
     return;
   }

@@ -35,6 +35,15 @@
 //  - GroupedSamples: in a compiled run with Sse2, the indices, offsets and weights
 //    of four consecutive samples are worked out together in vector lanes, with the
 //    same unsigned forms and exact multiply-shifts as one sample's.
+//  - SteppedRuns: in the composer, each hand's run of columns is stepped from one
+//    row to the next (exact integer quotients and remainders carried along) where
+//    no position of the blit wraps around 32 bits, instead of solved per row.
+//  - DrawnPremultiply: in the composer's rows, a run is cleared around what its
+//    first layer copies rather than before it, and premultiplied only over the
+//    columns some layer drew: the rest holds the zeros of clearing, which
+//    premultiplying leaves as they are.
+//  - ReachedRows: with the retained frame, the composer's row loop visits only the
+//    rows that the old or the new hands reach; the others have nothing to redraw.
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -59,8 +68,13 @@ enum PixelShortcut : uint32_t {
   kShortcutCopyFirstLayer = 1u << 11,
   kShortcutCompiledRun = 1u << 12,
   kShortcutGroupedSamples = 1u << 13,
+  // The composer's row shortcuts.
+  kShortcutSteppedRuns = 1u << 16,
+  kShortcutDrawnPremultiply = 1u << 17,
+  kShortcutReachedRows = 1u << 18,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 14) - 1;
+inline constexpr uint32_t kAllPixelShortcuts =
+    ((1u << 14) - 1) | kShortcutSteppedRuns | kShortcutDrawnPremultiply | kShortcutReachedRows;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -82,6 +96,9 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutCopyFirstLayer, "CopyFirstLayer"},
     {kShortcutCompiledRun, "CompiledRun"},
     {kShortcutGroupedSamples, "GroupedSamples"},
+    {kShortcutSteppedRuns, "SteppedRuns"},
+    {kShortcutDrawnPremultiply, "DrawnPremultiply"},
+    {kShortcutReachedRows, "ReachedRows"},
 };
 
 // All on (the default) or all off.
