@@ -298,6 +298,45 @@ TEST(AlphaBlend, RunsGiveTheGeneralRulesBytes) {
   CeSetAlphaBlendMemo(TRUE);
 }
 
+// The partly transparent pixels of the common case onto 5-6-5 go eight at a time:
+// every alpha meets every value of each 5-6-5 channel and source colours below and
+// above their alpha (a colour above it is clamped at 255), with clear, opaque and
+// partly transparent pixels side by side in each eight, against the general rule.
+TEST(AlphaBlend, PartlyTransparentPixelsOnto565GiveTheGeneralRulesBytes) {
+  constexpr int kWidth = 512, kHeight = 256;
+  Surface source(Format::Dib32TopDown, kWidth, kHeight);
+  Surface general(Format::Rgb565, kWidth, kHeight), byRuns(Format::Rgb565, kWidth, kHeight);
+  ASSERT_TRUE(source.ok() && general.ok() && byRuns.ok());
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      // Column x sees every alpha down its rows, and a destination whose red, green
+      // and blue go through every 5- and 6-bit value along a row.
+      const uint32_t a = static_cast<uint32_t>(y + x * 37) % 256, variant = static_cast<uint32_t>(x / 64);
+      const uint32_t r = (variant * 73 + static_cast<uint32_t>(y) * 5) % 256;
+      const uint32_t g = variant % 2 ? a : (variant * 41 + static_cast<uint32_t>(x)) % (a + 1);
+      const uint32_t b = (static_cast<uint32_t>(y) * 11 + variant) % 256;
+      source.SetArgb(x, y, (a << 24) | (r << 16) | (g << 8) | b);
+      const int j = x % 64;
+      const int red = j % 32, green = j, blue = (j * 3 + y) % 32;
+      const COLORREF colour = RGB((red << 3) | (red >> 2), (green << 2) | (green >> 4), (blue << 3) | (blue >> 2));
+      SetPixel(general.dc(), x, y, colour);
+      SetPixel(byRuns.dc(), x, y, colour);
+    }
+  CeSetAlphaBlendMemo(FALSE);
+  CeSetAlphaBlendRuns(FALSE);
+  ASSERT_TRUE(AlphaBlend(general.dc(), 0, 0, kWidth, kHeight, source.dc(), 0, 0, kWidth, kHeight, Blend()));
+  CeSetAlphaBlendRuns(TRUE);
+  ASSERT_TRUE(AlphaBlend(byRuns.dc(), 0, 0, kWidth, kHeight, source.dc(), 0, 0, kWidth, kHeight, Blend()));
+  CeSetAlphaBlendMemo(TRUE);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (general.Pixel(x, y) != byRuns.Pixel(x, y) && differing++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": source " << std::hex << source.Argb(x, y) << ", "
+                      << general.Pixel(x, y) << " by the general rule, " << byRuns.Pixel(x, y) << " by runs";
+  EXPECT_EQ(differing, 0);
+}
+
 // The memo answers a blend only when every source pixel it reads and every
 // destination pixel it writes are those of the remembered blend, at the same place:
 // a sequence of blends, each onto a destination filled afresh (as a clock's back
