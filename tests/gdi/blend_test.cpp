@@ -341,7 +341,8 @@ TEST(AlphaBlend, PartlyTransparentPixelsOnto565GiveTheGeneralRulesBytes) {
 // destination pixel it writes are those of the remembered blend, at the same place:
 // a sequence of blends, each onto a destination filled afresh (as a clock's back
 // buffer gets the wallpaper before each blend), with one change or none before
-// it; every result against the general rule, and whether the memo answered.
+// it; every result against the general rule, whether the memo answered, and how
+// many rows it worked (a change works only its own row).
 TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
   for (Format format : {Format::Rgb565, Format::Dib32TopDown}) {
     SCOPED_TRACE(format == Format::Rgb565 ? "5-6-5" : "32-bit");
@@ -354,30 +355,31 @@ TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
       int sourceX, sourceY;         // a source pixel to change first, or -1
       int destPixelX, destPixelY;   // a destination pixel to change after the fill, or -1
       bool answered;
+      int rowsWorked;  // rows of a remembered place worked afresh, the others answered
     };
     std::vector<Step> steps = {
-        {"the first blend", 3, -1, -1, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"one source pixel changed", 3, 150, 35, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"one destination pixel under the area changed", 3, -1, -1, 100, 40, false},
-        {"the same change again", 3, -1, -1, 100, 40, true},
-        {"that pixel as it was before", 3, -1, -1, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"a destination pixel outside the area changed", 3, -1, -1, 1, 75, true},
-        {"the last source pixel changed", 3, 299, 69, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"the first source pixel changed", 3, 0, 0, -1, -1, false},
-        {"the same bytes one column further", 4, -1, -1, -1, -1, false},
-        {"the same bytes there again", 4, -1, -1, -1, -1, true},
+        {"the first blend", 3, -1, -1, -1, -1, false, 0},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"one source pixel changed", 3, 150, 35, -1, -1, false, 1},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"one destination pixel under the area changed", 3, -1, -1, 100, 40, false, 1},
+        {"the same change again", 3, -1, -1, 100, 40, true, 0},
+        {"that pixel as it was before", 3, -1, -1, -1, -1, false, 1},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"a destination pixel outside the area changed", 3, -1, -1, 1, 75, true, 0},
+        {"the last source pixel changed", 3, 299, 69, -1, -1, false, 1},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"the first source pixel changed", 3, 0, 0, -1, -1, false, 1},
+        {"the same bytes one column further", 4, -1, -1, -1, -1, false, 0},
+        {"the same bytes there again", 4, -1, -1, -1, -1, true, 0},
         // A source that changes at every blend: after two misses in a row the memo
         // looks again only at every eighth blend, and answers there once the bytes
         // stay.
-        {"a source pixel changed", 4, 10, 10, -1, -1, false},
-        {"another source pixel changed", 4, 11, 10, -1, -1, false},
+        {"a source pixel changed", 4, 10, 10, -1, -1, false, 1},
+        {"another source pixel changed", 4, 11, 10, -1, -1, false, 1},
     };
     for (int n = 1; n <= 8; ++n)
-      steps.push_back({n < 8 ? "unchanged, not looked at" : "unchanged, looked at", 4, -1, -1, -1, -1, n == 8});
+      steps.push_back({n < 8 ? "unchanged, not looked at" : "unchanged, looked at", 4, -1, -1, -1, -1, n == 8, 0});
     Surface remembered(format, 310, 80), general(format, 310, 80);
     ASSERT_TRUE(remembered.ok() && general.ok());
     CeSetAlphaBlendMemo(TRUE);
@@ -396,8 +398,10 @@ TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
       ASSERT_TRUE(AlphaBlend(general.dc(), step.destX, 5, 300, 70, source.dc(), 0, 0, 300, 70, Blend()));
       CeSetAlphaBlendRuns(TRUE);
       const unsigned long long answersBefore = CeAlphaBlendMemoAnswers();
+      const unsigned long long rowsBefore = CeAlphaBlendMemoRowsWorked();
       ASSERT_TRUE(AlphaBlend(remembered.dc(), step.destX, 5, 300, 70, source.dc(), 0, 0, 300, 70, Blend()));
       EXPECT_EQ(CeAlphaBlendMemoAnswers() - answersBefore, step.answered ? 1u : 0u);
+      EXPECT_EQ(CeAlphaBlendMemoRowsWorked() - rowsBefore, static_cast<unsigned long long>(step.rowsWorked));
       int differing = 0;
       for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 310; ++x) {
