@@ -6,7 +6,10 @@
 #    a snapshot run (todayhost --snapshot --after 60 against --after 0), per device
 #    minute, the median of RUNS runs.
 # Usage: bench/idle_cpu.sh [--seconds N] [--runs N] [--minutes N] [--bin DIR] [--clock NAME]
-# (--minutes: device minutes per device run, 10 by default; more weigh start-up less)
+#        bench/idle_cpu.sh --instructions [--bin DIR] [--clock NAME]
+# (--minutes: device minutes per device run, 10 by default; more weigh start-up less;
+#  --instructions: only the user-space instructions that two device minutes add, per
+#  device minute, counted by callgrind (needs valgrind), steadier than times)
 # Needs Xvfb (xvfb package). Works on a temporary device root laid out by
 # todayhost --reset-device from the build's device folder.
 set -euo pipefail
@@ -17,9 +20,10 @@ minutes=10
 bin=""
 clock=Meridian
 warmup=3
+instructions=0
 
 usage() {
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 while [ $# -gt 0 ]; do
@@ -29,6 +33,7 @@ while [ $# -gt 0 ]; do
     --minutes) minutes="$2"; shift 2 ;;
     --bin) bin="$2"; shift 2 ;;
     --clock) clock="$2"; shift 2 ;;
+    --instructions) instructions=1; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "idle_cpu.sh: unknown argument '$1' (see --help)" >&2; exit 1 ;;
   esac
@@ -38,7 +43,11 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 [ -n "$bin" ] || bin="$here/build/bin"
 todayhost="$bin/todayhost"
 [ -x "$todayhost" ] || { echo "idle_cpu.sh: no $todayhost (build first)" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "idle_cpu.sh: Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }
+if [ "$instructions" = 1 ]; then
+  command -v valgrind >/dev/null || { echo "idle_cpu.sh: valgrind is not installed (apt-get install valgrind)" >&2; exit 1; }
+else
+  command -v Xvfb >/dev/null || { echo "idle_cpu.sh: Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }
+fi
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -55,6 +64,20 @@ mkdir -p "$CE_DEVICE_ROOT"
 "$todayhost" --reset-device --snapshot "$work/first.png" >/dev/null
 if [ "$clock" != Meridian ]; then
   "$bin/cereg" set 'HKLM\Software\Microsoft\Today\Items\Orvane Velmora Clock' ClockFileName sz "$clock" >/dev/null
+fi
+
+# ---- Instructions (callgrind) -------------------------------------------------
+# The same device time every run: a fixed start, 120 device seconds against none.
+if [ "$instructions" = 1 ]; then
+  counted() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$todayhost" --snapshot "$work/i.png" --start 10:00:30 \
+      --after "$1" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'
+  }
+  echo "instructions: callgrind of 120 device seconds against none..." >&2
+  with="$(counted 120)"
+  without="$(counted 0)"
+  awk -v a="$with" -v b="$without" 'BEGIN { printf "device without a window: %.2f M instructions per device minute\n", (a - b) / 2 / 1e6 }'
+  exit 0
 fi
 
 ticks="$(getconf CLK_TCK)"

@@ -60,9 +60,12 @@ CEAPI void CeSetAlphaBlendRuns(BOOL enable);
 // That common case is remembered: a blend whose source pixels and destination
 // pixels are byte for byte those of a recent blend of the same source onto the same
 // destination over the same area gets that blend's result copied. On at start; off
-// also forgets what was remembered. The answers are counted, for tests.
+// also forgets what was remembered. A blend at a remembered place is answered row
+// by row: the rows whose bytes changed are worked, the others copied. Counted, for
+// tests: the blends answered in every row, and the rows worked at such places.
 CEAPI void CeSetAlphaBlendMemo(BOOL enable);
 CEAPI unsigned long long CeAlphaBlendMemoAnswers();
+CEAPI unsigned long long CeAlphaBlendMemoRowsWorked();
 
 // The text log: while it is on, every string DrawTextW is asked to draw (the
 // characters it was given, in call order; not the measuring DT_CALCRECT calls),

@@ -298,11 +298,51 @@ TEST(AlphaBlend, RunsGiveTheGeneralRulesBytes) {
   CeSetAlphaBlendMemo(TRUE);
 }
 
+// The partly transparent pixels of the common case onto 5-6-5 go eight at a time:
+// every alpha meets every value of each 5-6-5 channel and source colours below and
+// above their alpha (a colour above it is clamped at 255), with clear, opaque and
+// partly transparent pixels side by side in each eight, against the general rule.
+TEST(AlphaBlend, PartlyTransparentPixelsOnto565GiveTheGeneralRulesBytes) {
+  constexpr int kWidth = 512, kHeight = 256;
+  Surface source(Format::Dib32TopDown, kWidth, kHeight);
+  Surface general(Format::Rgb565, kWidth, kHeight), byRuns(Format::Rgb565, kWidth, kHeight);
+  ASSERT_TRUE(source.ok() && general.ok() && byRuns.ok());
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      // Column x sees every alpha down its rows, and a destination whose red, green
+      // and blue go through every 5- and 6-bit value along a row.
+      const uint32_t a = static_cast<uint32_t>(y + x * 37) % 256, variant = static_cast<uint32_t>(x / 64);
+      const uint32_t r = (variant * 73 + static_cast<uint32_t>(y) * 5) % 256;
+      const uint32_t g = variant % 2 ? a : (variant * 41 + static_cast<uint32_t>(x)) % (a + 1);
+      const uint32_t b = (static_cast<uint32_t>(y) * 11 + variant) % 256;
+      source.SetArgb(x, y, (a << 24) | (r << 16) | (g << 8) | b);
+      const int j = x % 64;
+      const int red = j % 32, green = j, blue = (j * 3 + y) % 32;
+      const COLORREF colour = RGB((red << 3) | (red >> 2), (green << 2) | (green >> 4), (blue << 3) | (blue >> 2));
+      SetPixel(general.dc(), x, y, colour);
+      SetPixel(byRuns.dc(), x, y, colour);
+    }
+  CeSetAlphaBlendMemo(FALSE);
+  CeSetAlphaBlendRuns(FALSE);
+  ASSERT_TRUE(AlphaBlend(general.dc(), 0, 0, kWidth, kHeight, source.dc(), 0, 0, kWidth, kHeight, Blend()));
+  CeSetAlphaBlendRuns(TRUE);
+  ASSERT_TRUE(AlphaBlend(byRuns.dc(), 0, 0, kWidth, kHeight, source.dc(), 0, 0, kWidth, kHeight, Blend()));
+  CeSetAlphaBlendMemo(TRUE);
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (general.Pixel(x, y) != byRuns.Pixel(x, y) && differing++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": source " << std::hex << source.Argb(x, y) << ", "
+                      << general.Pixel(x, y) << " by the general rule, " << byRuns.Pixel(x, y) << " by runs";
+  EXPECT_EQ(differing, 0);
+}
+
 // The memo answers a blend only when every source pixel it reads and every
 // destination pixel it writes are those of the remembered blend, at the same place:
 // a sequence of blends, each onto a destination filled afresh (as a clock's back
 // buffer gets the wallpaper before each blend), with one change or none before
-// it; every result against the general rule, and whether the memo answered.
+// it; every result against the general rule, whether the memo answered, and how
+// many rows it worked (a change works only its own row).
 TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
   for (Format format : {Format::Rgb565, Format::Dib32TopDown}) {
     SCOPED_TRACE(format == Format::Rgb565 ? "5-6-5" : "32-bit");
@@ -315,30 +355,31 @@ TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
       int sourceX, sourceY;         // a source pixel to change first, or -1
       int destPixelX, destPixelY;   // a destination pixel to change after the fill, or -1
       bool answered;
+      int rowsWorked;  // rows of a remembered place worked afresh, the others answered
     };
     std::vector<Step> steps = {
-        {"the first blend", 3, -1, -1, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"one source pixel changed", 3, 150, 35, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"one destination pixel under the area changed", 3, -1, -1, 100, 40, false},
-        {"the same change again", 3, -1, -1, 100, 40, true},
-        {"that pixel as it was before", 3, -1, -1, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"a destination pixel outside the area changed", 3, -1, -1, 1, 75, true},
-        {"the last source pixel changed", 3, 299, 69, -1, -1, false},
-        {"the same bytes again", 3, -1, -1, -1, -1, true},
-        {"the first source pixel changed", 3, 0, 0, -1, -1, false},
-        {"the same bytes one column further", 4, -1, -1, -1, -1, false},
-        {"the same bytes there again", 4, -1, -1, -1, -1, true},
+        {"the first blend", 3, -1, -1, -1, -1, false, 0},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"one source pixel changed", 3, 150, 35, -1, -1, false, 1},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"one destination pixel under the area changed", 3, -1, -1, 100, 40, false, 1},
+        {"the same change again", 3, -1, -1, 100, 40, true, 0},
+        {"that pixel as it was before", 3, -1, -1, -1, -1, false, 1},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"a destination pixel outside the area changed", 3, -1, -1, 1, 75, true, 0},
+        {"the last source pixel changed", 3, 299, 69, -1, -1, false, 1},
+        {"the same bytes again", 3, -1, -1, -1, -1, true, 0},
+        {"the first source pixel changed", 3, 0, 0, -1, -1, false, 1},
+        {"the same bytes one column further", 4, -1, -1, -1, -1, false, 0},
+        {"the same bytes there again", 4, -1, -1, -1, -1, true, 0},
         // A source that changes at every blend: after two misses in a row the memo
         // looks again only at every eighth blend, and answers there once the bytes
         // stay.
-        {"a source pixel changed", 4, 10, 10, -1, -1, false},
-        {"another source pixel changed", 4, 11, 10, -1, -1, false},
+        {"a source pixel changed", 4, 10, 10, -1, -1, false, 1},
+        {"another source pixel changed", 4, 11, 10, -1, -1, false, 1},
     };
     for (int n = 1; n <= 8; ++n)
-      steps.push_back({n < 8 ? "unchanged, not looked at" : "unchanged, looked at", 4, -1, -1, -1, -1, n == 8});
+      steps.push_back({n < 8 ? "unchanged, not looked at" : "unchanged, looked at", 4, -1, -1, -1, -1, n == 8, 0});
     Surface remembered(format, 310, 80), general(format, 310, 80);
     ASSERT_TRUE(remembered.ok() && general.ok());
     CeSetAlphaBlendMemo(TRUE);
@@ -357,8 +398,10 @@ TEST(AlphaBlend, TheMemoAnswersOnlyABlendOfTheSameBytes) {
       ASSERT_TRUE(AlphaBlend(general.dc(), step.destX, 5, 300, 70, source.dc(), 0, 0, 300, 70, Blend()));
       CeSetAlphaBlendRuns(TRUE);
       const unsigned long long answersBefore = CeAlphaBlendMemoAnswers();
+      const unsigned long long rowsBefore = CeAlphaBlendMemoRowsWorked();
       ASSERT_TRUE(AlphaBlend(remembered.dc(), step.destX, 5, 300, 70, source.dc(), 0, 0, 300, 70, Blend()));
       EXPECT_EQ(CeAlphaBlendMemoAnswers() - answersBefore, step.answered ? 1u : 0u);
+      EXPECT_EQ(CeAlphaBlendMemoRowsWorked() - rowsBefore, static_cast<unsigned long long>(step.rowsWorked));
       int differing = 0;
       for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 310; ++x) {

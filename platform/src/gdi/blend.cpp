@@ -120,21 +120,21 @@ constexpr Pack565Tables kPack565;
 inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  // Sixteen at a time while all are clear, then four.
+  auto at = [&](int32_t n) { return reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(n)); };
+  // Sixteen at a time while all are clear, then four; the pixel where four stop
+  // being clear is found from the comparison's mask.
   while (i + 16 <= count) {
-    const __m128i* at = reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i));
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                     _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at(i)), _mm_loadu_si128(at(i) + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(at(i) + 2), _mm_loadu_si128(at(i) + 3)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF) break;
     i += 16;
   }
   while (i + 4 <= count) {
-    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(i)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(four, zero)) != 0xFFFF) break;
+    const unsigned clear = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(at(i)), zero)));
+    if (clear != 0xFFFF) return i + std::countr_one(clear) / 4;
     i += 4;
   }
 #endif
-  while (i + 2 <= count && Load64(from + 4 * static_cast<ptrdiff_t>(i)) == 0) i += 2;
   while (i < count && Load32(from + 4 * static_cast<ptrdiff_t>(i)) == 0) ++i;
   return i;
 }
@@ -188,6 +188,46 @@ inline int32_t PackOpaqueRun565(const BYTE* from, BYTE* to, int32_t i, int32_t c
   return i;
 }
 
+#if defined(__SSE2__)
+// x / 255 rounded to nearest (Div255) in each 16-bit lane, for x <= 255 x 255:
+// (x + 127) / 255 as a multiply by 0x8081 and a shift of 23, exact for every
+// 16-bit value.
+inline __m128i Div255x8(__m128i x) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(127)), _mm_set1_epi16(static_cast<short>(0x8081))),
+                        7);
+}
+
+// Over for eight channel values in 16-bit lanes.
+inline __m128i Over8(__m128i source, __m128i dest, __m128i keep) {
+  return _mm_min_epi16(_mm_add_epi16(source, Div255x8(_mm_mullo_epi16(dest, keep))), _mm_set1_epi16(255));
+}
+
+// A 5- or 6-bit channel in 16-bit lanes widened to 8 bits by bit replication, as
+// Expand5 and Expand6 do.
+inline __m128i Expand8(__m128i v, int bits) {
+  return _mm_or_si128(_mm_slli_epi16(v, 8 - bits), _mm_srli_epi16(v, 2 * bits - 8));
+}
+
+// Eight pixels from `from` over the eight 5-6-5 pixels at `to` by the rule above
+// with C = 255, every pixel whatever its kind: the 5-6-5 pixel expanded, blended
+// and reduced as BlendPixel does it (a clear source pixel gives the destination
+// back unchanged, an opaque one its own colour).
+inline void BlendEight565(const BYTE* from, BYTE* to) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+  const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), Channel8(low, high, 24));
+  const __m128i red = Expand8(_mm_srli_epi16(d, 11), 5);
+  const __m128i green = Expand8(_mm_and_si128(_mm_srli_epi16(d, 5), _mm_set1_epi16(0x3F)), 6);
+  const __m128i blue = Expand8(_mm_and_si128(d, _mm_set1_epi16(0x1F)), 5);
+  const __m128i r = Reduce8(Over8(Channel8(low, high, 16), red, keep), 5);
+  const __m128i g = Reduce8(Over8(Channel8(low, high, 8), green, keep), 6);
+  const __m128i b = Reduce8(Over8(Channel8(low, high, 0), blue, keep), 5);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 5)), b));
+}
+#endif
+
 // A pixel that is neither: the rule above with C = 255 (s' = s, a' = the source's
 // alpha), as BlendPixel works it, without its questions about formats.
 inline void BlendPartial(const BYTE* s, bool dest32, BYTE* row, int32_t x) {
@@ -229,6 +269,17 @@ void BlendRowByRuns(const BlendSource& source, int32_t sx, int32_t sy, const Bit
       i = PackOpaqueRun565(from, to + 2 * static_cast<ptrdiff_t>(x), i, count);
       continue;
     }
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+      // A partly transparent pixel rarely comes alone (a hand's edge): the eight
+      // from here on together, whatever their kinds.
+      if (!dest32 && i + 8 <= count) {
+        BlendEight565(from + 4 * static_cast<ptrdiff_t>(i), to + 2 * static_cast<ptrdiff_t>(x + i));
+        i += 8;
+        continue;
+      }
+    }
+#endif
     BlendPartial(from + 4 * static_cast<ptrdiff_t>(i), dest32, to, x + i);
     ++i;
   }

@@ -1,10 +1,11 @@
 // The blend memo (blend_memo.h). For each remembered blend it keeps copies of the
 // source pixels it read, the destination pixels before and the destination pixels
 // after; a blend of the same source onto the same destination over the same area
-// whose two inputs are byte for byte those copies gets the copy of the result. A
-// blend that finds them changed is worked and remembered afresh. Copies cost three
-// passes of plain memory copying over the area; a blend that is answered costs two
-// comparisons and one copy instead of the pixel work.
+// is answered row by row: a row whose two inputs are byte for byte the copies'
+// gets the copy of its result, any other row is worked and its copies made afresh.
+// The comparisons and the copy of a row follow one another while its bytes are at
+// hand; a blend answered in every row costs two comparisons and one copy instead
+// of the pixel work, one that changed in a few rows the work of those rows.
 #include "gdi/blend_memo.h"
 
 #include <ceemu_display.h>
@@ -53,6 +54,7 @@ Memo& TheMemo() {
 
 std::atomic<bool> g_memo{true};
 std::atomic<uint64_t> g_answers{0};
+std::atomic<uint64_t> g_rowsWorked{0};
 
 bool SamePlace(const Entry& e, const BlendArea& a) {
   return e.lastUse != 0 && e.source == a.source && e.dest == a.dest && e.sourceX == a.sourceX &&
@@ -69,18 +71,39 @@ BYTE* DestRow(const BlendArea& a, int32_t n) {
   return a.dest->PictureRow(a.area.top + n) + DestPixelBytes(*a.dest) * static_cast<ptrdiff_t>(a.area.left);
 }
 
-// Whether every row of the area agrees with the copy (rows of `bytes` each).
-template <typename RowOf>
-bool RowsAgree(const std::vector<BYTE>& copy, int32_t rows, size_t bytes, RowOf rowOf) {
-  for (int32_t n = 0; n < rows; ++n)
-    if (std::memcmp(copy.data() + static_cast<size_t>(n) * bytes, rowOf(n), bytes) != 0) return false;
-  return true;
-}
-
 template <typename RowOf>
 void CopyRows(std::vector<BYTE>* copy, int32_t rows, size_t bytes, RowOf rowOf) {
   copy->resize(static_cast<size_t>(rows) * bytes);
   for (int32_t n = 0; n < rows; ++n) std::memcpy(copy->data() + static_cast<size_t>(n) * bytes, rowOf(n), bytes);
+}
+
+// A blend at a remembered place, row by row: a row whose source and destination
+// bytes are the copies' gets the remembered result; any other row is worked and
+// its copies made afresh. True when every row was answered.
+bool AnswerRowByRow(Entry* e, const BlendArea& a, void (*blendRows)(const BlendArea&, const void*),
+                    const void* context, size_t sourceBytes, size_t destBytes) {
+  bool whole = true;
+  const int32_t rows = a.area.bottom - a.area.top;
+  for (int32_t n = 0; n < rows; ++n) {
+    const BYTE* source = SourceRow(a, n);
+    BYTE* dest = DestRow(a, n);
+    BYTE* sourceCopy = e->sourceBytes.data() + static_cast<size_t>(n) * sourceBytes;
+    BYTE* before = e->before.data() + static_cast<size_t>(n) * destBytes;
+    BYTE* after = e->after.data() + static_cast<size_t>(n) * destBytes;
+    if (std::memcmp(before, dest, destBytes) == 0 && std::memcmp(sourceCopy, source, sourceBytes) == 0) {
+      std::memcpy(dest, after, destBytes);
+      continue;
+    }
+    whole = false;
+    g_rowsWorked.fetch_add(1, std::memory_order_relaxed);
+    std::memcpy(sourceCopy, source, sourceBytes);
+    std::memcpy(before, dest, destBytes);
+    const BlendArea row = {a.source, a.sourceX, a.sourceY + n, a.dest,
+                           RECT{a.area.left, a.area.top + n, a.area.right, a.area.top + n + 1}};
+    blendRows(row, context);
+    std::memcpy(after, dest, destBytes);
+  }
+  return whole;
 }
 
 }  // namespace
@@ -110,21 +133,19 @@ void BlendRemembered(const BlendArea& a, void (*blendRows)(const BlendArea&, con
   }
   if (entry != nullptr) {
     entry->passedBy = 0;
-    if (RowsAgree(entry->before, rows, destBytes, dest) && RowsAgree(entry->sourceBytes, rows, sourceBytes, source)) {
-      for (int32_t n = 0; n < rows; ++n)
-        std::memcpy(dest(n), entry->after.data() + static_cast<size_t>(n) * destBytes, destBytes);
-      entry->lastUse = ++memo.uses;
+    if (AnswerRowByRow(entry, a, blendRows, context, sourceBytes, destBytes)) {
       entry->missesInARow = 0;
       g_answers.fetch_add(1, std::memory_order_relaxed);
-      return;
+    } else {
+      ++entry->missesInARow;
     }
+    entry->lastUse = ++memo.uses;
+    return;
   }
-  const int missesInARow = entry != nullptr ? entry->missesInARow + 1 : 0;
-  if (entry == nullptr) {  // the place of the blend used longest ago
-    entry = &memo.entries[0];
-    for (Entry& e : memo.entries)
-      if (e.lastUse < entry->lastUse) entry = &e;
-  }
+  // The place of the blend used longest ago, remembered afresh.
+  entry = &memo.entries[0];
+  for (Entry& e : memo.entries)
+    if (e.lastUse < entry->lastUse) entry = &e;
   entry->lastUse = 0;  // empty until it is whole
   CopyRows(&entry->sourceBytes, rows, sourceBytes, source);
   CopyRows(&entry->before, rows, destBytes, dest);
@@ -136,7 +157,7 @@ void BlendRemembered(const BlendArea& a, void (*blendRows)(const BlendArea&, con
   entry->sourceY = a.sourceY;
   entry->area = a.area;
   entry->destFormat = a.dest->format;
-  entry->missesInARow = missesInARow;
+  entry->missesInARow = 0;
   entry->passedBy = 0;
   entry->lastUse = ++memo.uses;
 }
@@ -153,3 +174,5 @@ void CeSetAlphaBlendMemo(BOOL enable) {
 }
 
 unsigned long long CeAlphaBlendMemoAnswers() { return ce::gdi::g_answers.load(std::memory_order_relaxed); }
+
+unsigned long long CeAlphaBlendMemoRowsWorked() { return ce::gdi::g_rowsWorked.load(std::memory_order_relaxed); }

@@ -23,8 +23,9 @@ struct BlendArea {
   RECT area;
 };
 
-// Blends `area` with blendRows (which writes each of its rows, as `area` says) or
-// answers it from the memo. The memo keeps a few blends, the latest used.
+// Blends `area` with blendRows (which writes each of the rows `area` says, and may
+// be given any of them alone) or answers it, in whole or row by row, from the memo.
+// The memo keeps a few blends, the latest used.
 void BlendRemembered(const BlendArea& area, void (*blendRows)(const BlendArea&, const void*), const void* context);
 
 }  // namespace ce::gdi

@@ -131,6 +131,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     readShiftY -= wanted.top;
   }
 
+  // Between bitmaps of one colour format every row is a plain copy of bytes,
+  // worked out once for the whole rectangle.
+  const bool plainCopy = source->format == to.bitmap->format && source->format != PixelFormat::Mono1;
+  const ptrdiff_t pixelBytes = BitsPerPixel(source->format) / 8;
   for (const RECT& clip : to.clip) {
     const RECT d = IntersectRects(destRect, clip);
     if (RectIsEmpty(d)) continue;
@@ -139,9 +143,17 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
       const RECT seen = OffsetRectBy(readable, -readShiftX, -readShiftY);
       const RECT r = IntersectRects(d, seen);
       if (RectIsEmpty(r)) continue;
+      const auto fromX = static_cast<int32_t>(r.left + readShiftX);
+      if (plainCopy) {
+        const size_t bytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(pixelBytes);
+        for (LONG row = r.top; row < r.bottom; ++row)
+          std::memmove(to.bitmap->PictureRow(row) + r.left * pixelBytes,
+                       source->PictureRow(static_cast<int32_t>(row + readShiftY)) + fromX * pixelBytes, bytes);
+        continue;
+      }
       for (LONG row = r.top; row < r.bottom; ++row)
-        CopyRow(*source, static_cast<int32_t>(r.left + readShiftX), static_cast<int32_t>(row + readShiftY), *to.bitmap,
-                r.left, row, r.right - r.left, mono);
+        CopyRow(*source, fromX, static_cast<int32_t>(row + readShiftY), *to.bitmap, r.left, row, r.right - r.left,
+                mono);
     }
   }
   return TRUE;

@@ -200,6 +200,16 @@ class DeviceClock {
     return count;
   }
 
+  // Wakes whoever waits for sleepers, with the lock let go: a thread woken while
+  // the lock is held would only block on it again, a second hand-off for nothing.
+  // The sleeper then waits by its predicate, so nothing that happens meanwhile is
+  // missed.
+  void AnnounceSleeper(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    changed_.notify_all();
+    lock.lock();
+  }
+
   uint64_t SleepManual(std::unique_lock<std::mutex>& lock, uint64_t remaining, bool forever);
   uint64_t SleepReal(std::unique_lock<std::mutex>& lock, uint64_t remaining, bool forever);
 
@@ -228,7 +238,7 @@ uint64_t DeviceClock::SleepManual(std::unique_lock<std::mutex>& lock, uint64_t r
   uint64_t target = forever ? kNever : from + remaining;
   uint64_t generation = generation_;
   auto entry = sleepers_.insert(sleepers_.end(), Sleeper{generation, true, target});
-  changed_.notify_all();
+  AnnounceSleeper(lock);
   changed_.wait(lock, [&] { return advanced_ >= target || generation_ != generation; });
   sleepers_.erase(entry);
   if (advanced_ >= target) return 0;
@@ -241,7 +251,7 @@ uint64_t DeviceClock::SleepReal(std::unique_lock<std::mutex>& lock, uint64_t rem
   uint64_t generation = generation_;
   auto switched = [&] { return generation_ != generation; };
   auto entry = sleepers_.insert(sleepers_.end(), Sleeper{generation, false, 0});
-  changed_.notify_all();
+  AnnounceSleeper(lock);
   if (forever) {
     changed_.wait(lock, switched);
     sleepers_.erase(entry);
