@@ -153,7 +153,7 @@ void BenchLoad(benchmark::State& state, const std::string& name, uint64_t fileBy
       static_cast<double>(state.iterations()) * static_cast<double>(pixelBytes), benchmark::Counter::kIsRate);
 }
 
-enum class Variant { Ours, General, Lever0, Lever1, Lever2, Lever3, Lever4, PixmanWholeBuffer, PixmanHandBounds };
+enum class Variant { Ours, General, Lever0, Lever1, Lever2, Lever3, Lever4, Lever5, PixmanWholeBuffer, PixmanHandBounds };
 
 // The renderer's shortcuts for each variant of ours. Lever0 is the renderer before
 // the three levers (the per-pixel shortcuts it had); each lever adds to the last.
@@ -177,7 +177,10 @@ uint32_t ShortcutsOf(Variant variant) {
     case Variant::Lever3:
       return lever3;
     case Variant::Lever4:
-      return render::kAllPixelShortcuts & ~render::kShortcutGroupedSamples;
+      return render::kAllPixelShortcuts & ~(render::kShortcutGroupedSamples | render::kShortcutGroupedBlend |
+                                            render::kShortcutAvx2);
+    case Variant::Lever5:
+      return render::kAllPixelShortcuts & ~(render::kShortcutGroupedBlend | render::kShortcutAvx2);
     default:
       return render::kAllPixelShortcuts;
   }
@@ -402,6 +405,7 @@ constexpr VariantName kVariants[] = {{kOurs, Variant::Ours},
                                      {kLever2, Variant::Lever2},
                                      {kLever3, Variant::Lever3},
                                      {kLever4, Variant::Lever4},
+                                     {kLever5, Variant::Lever5},
                                      {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
                                      {kPixmanHandBounds, Variant::PixmanHandBounds}};
 
@@ -445,7 +449,7 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, Su
       for (const VariantName& v : kVariants) {
         const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 ||
                            v.variant == Variant::Lever2 || v.variant == Variant::Lever3 ||
-                           v.variant == Variant::Lever4;
+                           v.variant == Variant::Lever4 || v.variant == Variant::Lever5;
         if (lever && !levers) continue;
         if (s.canvas && v.variant != Variant::Ours && v.variant != Variant::PixmanHandBounds) continue;
         benchmark::RegisterBenchmark((prefix + "/" + v.name).c_str(), BenchRender, s.name, s.side, full, v.variant)

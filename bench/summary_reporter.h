@@ -17,6 +17,7 @@ inline constexpr const char* kLever1 = "lever1";    // + work only where the han
 inline constexpr const char* kLever2 = "lever2";    // + the division-free per-pixel path
 inline constexpr const char* kLever3 = "lever3";    // + SSE2
 inline constexpr const char* kLever4 = "lever4";    // + the compiled runs, one sample at a time
+inline constexpr const char* kLever5 = "lever5";    // + four samples' positions and weights at once
 inline constexpr const char* kPixmanWholeBuffer = "pixman_whole_buffer";
 inline constexpr const char* kPixmanHandBounds = "pixman_hand_bounds";
 

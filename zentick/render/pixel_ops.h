@@ -18,11 +18,20 @@
 #include <cstdint>
 #include <cstring>
 
+#include "render/fixed_point.h"
 #include "render/pixel_paths.h"
 #include "render/surface.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// AVX2 forms, compiled for that processor function by function (the build's own
+// flags stay those of the target) and chosen at run time: GCC and Clang on x86.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define RENDER_AVX2_PATH 1
+#define RENDER_AVX2 __attribute__((target("avx2")))
+#include <immintrin.h>
 #endif
 
 // The per-pixel steps are forced inline into the loops of the blits, where the
@@ -144,6 +153,105 @@ RENDER_INLINE void BlendSourceOverSse2(uint32_t source, BYTE* dest) {
   if (dA == 0 || sa == 255) after = source;
   if (sa == 0) after = before;
   std::memcpy(dest, &after, sizeof(after));
+}
+// The division-free rule for the lanes of `source` (`count` pixels) over `before`
+// whose alphas are both strictly between 0 and 255 (the set bits of `lanes`), into
+// dest; the other lanes' pixels are already there.
+inline void BlendRareLanes(const uint32_t* source, const uint32_t* before, int lanes, int count, BYTE* dest) {
+  for (int k = 0; k < count; ++k) {
+    if (((lanes >> k) & 1) == 0) continue;
+    std::memcpy(dest + k * 4, &before[k], 4);
+    BgraPixel pixel;
+    std::memcpy(&pixel, &source[k], sizeof(pixel));
+    BlendSourceOverWith(kShortcutDivisionFree, pixel, dest + k * 4);
+  }
+}
+
+// BlendSourceOverSse2 for four source pixels (B, G, R, A in each 32-bit lane) over
+// the four destination pixels from dest on, in lanes: the colours over an opaque
+// destination for every lane, then the copy of the source (dA = 0 or sa = 255) or
+// the untouched pixel (sa = 0) chosen instead by mask; the lanes with both alphas
+// strictly between 0 and 255 take the division-free rule one by one.
+RENDER_INLINE void BlendSourceOverFourSse2(__m128i source, BYTE* dest) {
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i divisor = _mm_set1_epi16(static_cast<short>(32897));
+  const __m128i sLow = _mm_unpacklo_epi8(source, zero), sHigh = _mm_unpackhi_epi8(source, zero);
+  const __m128i dLow = _mm_unpacklo_epi8(before, zero), dHigh = _mm_unpackhi_epi8(before, zero);
+  const __m128i aLow = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sLow, 0xFF), 0xFF);
+  const __m128i aHigh = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sHigh, 0xFF), 0xFF);
+  const __m128i sumLow = _mm_add_epi16(_mm_mullo_epi16(sLow, aLow), _mm_mullo_epi16(dLow, _mm_sub_epi16(full, aLow)));
+  const __m128i sumHigh =
+      _mm_add_epi16(_mm_mullo_epi16(sHigh, aHigh), _mm_mullo_epi16(dHigh, _mm_sub_epi16(full, aHigh)));
+  const __m128i colours = _mm_packus_epi16(_mm_srli_epi16(_mm_mulhi_epu16(sumLow, divisor), 7),
+                                           _mm_srli_epi16(_mm_mulhi_epu16(sumHigh, divisor), 7));
+  const __m128i overOpaque = _mm_or_si128(colours, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m128i sa = _mm_srli_epi32(source, 24), dA = _mm_srli_epi32(before, 24);
+  const __m128i alphaFull = _mm_set1_epi32(255);
+  const __m128i copy = _mm_or_si128(_mm_cmpeq_epi32(dA, zero), _mm_cmpeq_epi32(sa, alphaFull));
+  const __m128i keep = _mm_cmpeq_epi32(sa, zero);
+  __m128i after = _mm_or_si128(_mm_and_si128(copy, source), _mm_andnot_si128(copy, overOpaque));
+  after = _mm_or_si128(_mm_and_si128(keep, before), _mm_andnot_si128(keep, after));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), after);
+  const __m128i plain = _mm_or_si128(_mm_or_si128(copy, keep), _mm_cmpeq_epi32(dA, alphaFull));
+  const int rare = ~_mm_movemask_ps(_mm_castsi128_ps(plain)) & 0xF;
+  if (rare != 0) {
+    alignas(16) uint32_t sources[4], befores[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sources), source);
+    _mm_store_si128(reinterpret_cast<__m128i*>(befores), before);
+    BlendRareLanes(sources, befores, rare, 4, dest);
+  }
+}
+
+// (x + 5,000) / 10,000 in each 32-bit lane, for 0 <= x + 5,000 < 2^22: the sum
+// is exact in a float, and so is its product by kWeightOneReciprocalFloat (the
+// float just above 1 / 10,000) truncated (pixel_arithmetic_test goes through every
+// value).
+RENDER_INLINE __m128i RoundedWeightQuotientLanesSse2(__m128i x) {
+  const __m128 sum = _mm_cvtepi32_ps(_mm_add_epi32(x, _mm_set1_epi32(kWeightHalf)));
+  return _mm_cvttps_epi32(_mm_mul_ps(sum, _mm_set1_ps(kWeightOneReciprocalFloat)));
+}
+#endif
+
+#if defined(RENDER_AVX2_PATH)
+// BlendSourceOverFourSse2 for eight pixels.
+RENDER_AVX2 inline void BlendSourceOverEightAvx2(__m256i source, BYTE* dest) {
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  const __m256i divisor = _mm256_set1_epi16(static_cast<short>(32897));
+  const __m256i sLow = _mm256_unpacklo_epi8(source, zero), sHigh = _mm256_unpackhi_epi8(source, zero);
+  const __m256i dLow = _mm256_unpacklo_epi8(before, zero), dHigh = _mm256_unpackhi_epi8(before, zero);
+  const __m256i aLow = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLow, 0xFF), 0xFF);
+  const __m256i aHigh = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHigh, 0xFF), 0xFF);
+  const __m256i sumLow =
+      _mm256_add_epi16(_mm256_mullo_epi16(sLow, aLow), _mm256_mullo_epi16(dLow, _mm256_sub_epi16(full, aLow)));
+  const __m256i sumHigh =
+      _mm256_add_epi16(_mm256_mullo_epi16(sHigh, aHigh), _mm256_mullo_epi16(dHigh, _mm256_sub_epi16(full, aHigh)));
+  const __m256i colours = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(sumLow, divisor), 7),
+                                              _mm256_srli_epi16(_mm256_mulhi_epu16(sumHigh, divisor), 7));
+  const __m256i overOpaque = _mm256_or_si256(colours, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m256i sa = _mm256_srli_epi32(source, 24), dA = _mm256_srli_epi32(before, 24);
+  const __m256i alphaFull = _mm256_set1_epi32(255);
+  const __m256i copy = _mm256_or_si256(_mm256_cmpeq_epi32(dA, zero), _mm256_cmpeq_epi32(sa, alphaFull));
+  const __m256i keep = _mm256_cmpeq_epi32(sa, zero);
+  const __m256i after = _mm256_blendv_epi8(_mm256_blendv_epi8(overOpaque, source, copy), before, keep);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), after);
+  const __m256i plain = _mm256_or_si256(_mm256_or_si256(copy, keep), _mm256_cmpeq_epi32(dA, alphaFull));
+  const int rare = ~_mm256_movemask_ps(_mm256_castsi256_ps(plain)) & 0xFF;
+  if (rare != 0) {
+    alignas(32) uint32_t sources[8], befores[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sources), source);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(befores), before);
+    BlendRareLanes(sources, befores, rare, 8, dest);
+  }
+}
+
+// RoundedWeightQuotientLanesSse2 in eight lanes.
+RENDER_AVX2 inline __m256i RoundedWeightQuotientLanesAvx2(__m256i x) {
+  const __m256 sum = _mm256_cvtepi32_ps(_mm256_add_epi32(x, _mm256_set1_epi32(kWeightHalf)));
+  return _mm256_cvttps_epi32(_mm256_mul_ps(sum, _mm256_set1_ps(kWeightOneReciprocalFloat)));
 }
 #endif
 

@@ -35,6 +35,12 @@
 //  - GroupedSamples: in a compiled run with Sse2, the indices, offsets and weights
 //    of four consecutive samples are worked out together in vector lanes, with the
 //    same unsigned forms and exact multiply-shifts as one sample's.
+//  - GroupedBlend: with GroupedSamples, the four samples of a group are
+//    interpolated into one vector of four pixels (each sum divided by 10,000 as an
+//    exact float multiply) and blended over their four destination pixels at once.
+//  - Avx2: with GroupedBlend, eight samples at a time in 256-bit vectors, where the
+//    processor has AVX2 (asked once, at run time; the build's flags stay those of
+//    the target).
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -59,8 +65,10 @@ enum PixelShortcut : uint32_t {
   kShortcutCopyFirstLayer = 1u << 11,
   kShortcutCompiledRun = 1u << 12,
   kShortcutGroupedSamples = 1u << 13,
+  kShortcutGroupedBlend = 1u << 14,
+  kShortcutAvx2 = 1u << 15,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 14) - 1;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 16) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -82,6 +90,8 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutCopyFirstLayer, "CopyFirstLayer"},
     {kShortcutCompiledRun, "CompiledRun"},
     {kShortcutGroupedSamples, "GroupedSamples"},
+    {kShortcutGroupedBlend, "GroupedBlend"},
+    {kShortcutAvx2, "Avx2"},
 };
 
 // All on (the default) or all off.

@@ -204,11 +204,160 @@ RENDER_INLINE void BlendGroupLane(const SampleGroup& group, const BYTE* pixels, 
                       dest + kLane * 4);
 }
 
+// The four samples of a group interpolated, as four pixels B, G, R, A in the lanes
+// of one vector. Each sample's neighbours (ix, iy), (ix, iy + 1) stand in byte pairs
+// beside (ix + 1, iy), (ix + 1, iy + 1), so one pmaddwd with (w00, w01) and one
+// with (w10, w11) give each channel's sum.
+template <int kLane>
+RENDER_INLINE __m128i GroupLaneSums(const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes) {
+  const BYTE* row0 = pixels + static_cast<ptrdiff_t>(group.start[kLane]) * 4;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + rowBytes)));
+  constexpr int kBroadcast = kLane * 0x55;
+  return RoundedWeightQuotientLanesSse2(
+      _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), _mm_shuffle_epi32(group.leftWeights, kBroadcast)),
+                    _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), _mm_shuffle_epi32(group.rightWeights, kBroadcast))));
+}
+
+RENDER_INLINE __m128i InterpolateGroupSse2(const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes) {
+  // Every channel is at most 255, so the saturating packs keep each as it is.
+  const __m128i first = _mm_packs_epi32(GroupLaneSums<0>(group, pixels, rowBytes), GroupLaneSums<1>(group, pixels, rowBytes));
+  const __m128i second = _mm_packs_epi32(GroupLaneSums<2>(group, pixels, rowBytes), GroupLaneSums<3>(group, pixels, rowBytes));
+  return _mm_packus_epi16(first, second);
+}
+
 // Whether a padded copy is small enough for the lanes' 16-bit products: every
 // index plus the padding, and the stride, below 2^15.
 inline bool GroupsFit(const PaddedHand& padded) {
   return padded.stride < 32768 && padded.height + 2 * kHandPadding < 32768;
 }
+
+// Column k of a run, in the 32-bit arithmetic of the steps.
+inline int32_t ColumnOfRun(int32_t start, int32_t step, int32_t k) {
+  return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(k) * static_cast<uint32_t>(step));
+}
+
+// The whole groups of four among `count` samples from (u, v) (each of which passed
+// the bounds test), interpolated and blended four at a time; returns how many
+// samples it drew. Out of line, so that the run's own loops keep their registers.
+__attribute__((noinline)) int32_t BlendGroupsOfFourSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                        int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const int32_t groups = count / 4;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, ColumnOfRun(0, du, 2), ColumnOfRun(0, du, 3)));
+  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, ColumnOfRun(0, dv, 2), ColumnOfRun(0, dv, 3)));
+  const __m128i uStep = _mm_set1_epi32(ColumnOfRun(0, du, 4)), vStep = _mm_set1_epi32(ColumnOfRun(0, dv, 4));
+  const __m128i stride = _mm_set1_epi32(padded.stride);
+  const BYTE* pixels = padded.pixels.data();
+  for (int32_t g = 0; g < groups; ++g, dest += 16) {
+    SampleGroup group;
+    WorkOutGroup(us, vs, stride, &group);
+    BlendSourceOverFourSse2(InterpolateGroupSse2(group, pixels, rowBytes), dest);
+    us = _mm_add_epi32(us, uStep);
+    vs = _mm_add_epi32(vs, vStep);
+  }
+  return groups * 4;
+}
+
+#if defined(RENDER_AVX2_PATH)
+// ---- Eight samples at a time, where the processor has AVX2 ----------------------
+//
+// The same forms as the groups of four, in 256-bit lanes: lane k for sample k.
+
+bool ProcessorHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+template <typename Reciprocal>
+RENDER_AVX2 inline __m256i DivideLanesAvx2(__m256i y) {
+  const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(Reciprocal::multiplier));
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(y, multiplier), Reciprocal::shift);
+  // The odd lanes' quotients shifted 32 fewer bits land in the high halves.
+  const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(y, 32), multiplier), Reciprocal::shift - 32);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+RENDER_AVX2 inline __m256i CentreIndexLanesAvx2(__m256i positions) {
+  return _mm256_sub_epi32(DivideLanesAvx2<MillionReciprocal>(_mm256_add_epi32(positions, _mm256_set1_epi32(1500000))),
+                          _mm256_set1_epi32(2));
+}
+
+RENDER_AVX2 inline __m256i OffsetLanesAvx2(__m256i positions, __m256i indices) {
+  const __m256i t =
+      _mm256_sub_epi32(positions, _mm256_set1_epi32(kMicropixelsHalfPixel - kMicropixelsPerWeightUnit / 2));
+  const __m256i magnitude = _mm256_abs_epi32(t);
+  const __m256i quotient = DivideLanesAvx2<HundredReciprocal>(magnitude);
+  const __m256i truncated = _mm256_sign_epi32(quotient, t);  // t = 0 gives quotient 0 either way
+  return _mm256_sub_epi32(truncated, _mm256_madd_epi16(indices, _mm256_set1_epi32(kWeightOne)));
+}
+
+RENDER_AVX2 inline __m256i MultiplyWeightLanesAvx2(__m256i a, __m256i b) {
+  return DivideLanesAvx2<WeightProductReciprocal>(_mm256_add_epi32(_mm256_madd_epi16(a, b), _mm256_set1_epi32(kWeightHalf)));
+}
+
+// Samples j and j + 4 of a group interpolated: j's four channels in the low
+// 128-bit half, j + 4's in the high one.
+template <int kPair>
+RENDER_AVX2 inline __m256i PairChannelsAvx2(const int32_t* start, __m256i leftWeights, __m256i rightWeights,
+                                           const BYTE* pixels, ptrdiff_t rowBytes) {
+  const BYTE* low = pixels + static_cast<ptrdiff_t>(start[kPair]) * 4;
+  const BYTE* high = pixels + static_cast<ptrdiff_t>(start[kPair + 4]) * 4;
+  const __m128i lowPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + rowBytes)));
+  const __m128i highPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high + rowBytes)));
+  const __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(lowPairs), highPairs, 1);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi32(kPair, kPair, kPair, kPair, kPair + 4, kPair + 4, kPair + 4, kPair + 4);
+  const __m256i sums =
+      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), _mm256_permutevar8x32_epi32(leftWeights, lanes)),
+                       _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), _mm256_permutevar8x32_epi32(rightWeights, lanes)));
+  return RoundedWeightQuotientLanesAvx2(sums);
+}
+
+// The whole groups of eight among `count` samples from (u, v), as
+// BlendGroupsOfFourSse2 does four.
+RENDER_AVX2 __attribute__((noinline)) int32_t BlendGroupsOfEightAvx2(const PaddedHand& padded, BYTE* dest,
+                                                                     int32_t count, int32_t u, int32_t v, int32_t du,
+                                                                     int32_t dv) {
+  const int32_t groups = count / 8;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // u + k du in 32-bit wrapping arithmetic (the low half of each product).
+  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(columns, _mm256_set1_epi32(du)));
+  __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(columns, _mm256_set1_epi32(dv)));
+  const __m256i uStep = _mm256_set1_epi32(ColumnOfRun(0, du, 8)), vStep = _mm256_set1_epi32(ColumnOfRun(0, dv, 8));
+  const __m256i stride = _mm256_set1_epi32(padded.stride);
+  const __m256i padding = _mm256_set1_epi32(kHandPadding);
+  const __m256i one = _mm256_set1_epi32(kWeightOne);
+  const BYTE* pixels = padded.pixels.data();
+  for (int32_t g = 0; g < groups; ++g, dest += 32) {
+    const __m256i ix = CentreIndexLanesAvx2(us), iy = CentreIndexLanesAvx2(vs);
+    alignas(32) int32_t start[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(start),
+                       _mm256_add_epi32(_mm256_madd_epi16(_mm256_add_epi32(iy, padding), stride),
+                                        _mm256_add_epi32(ix, padding)));
+    const __m256i fx = OffsetLanesAvx2(us, ix), fy = OffsetLanesAvx2(vs, iy);
+    const __m256i restX = _mm256_sub_epi32(one, fx), restY = _mm256_sub_epi32(one, fy);
+    const __m256i leftWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(restX, restY),
+                                                _mm256_slli_epi32(MultiplyWeightLanesAvx2(restX, fy), 16));
+    const __m256i rightWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(fx, restY),
+                                                 _mm256_slli_epi32(MultiplyWeightLanesAvx2(fx, fy), 16));
+    // Packed in pairs (0, 4), (1, 5), ... the eight pixels come out in order:
+    // samples 0 ... 3 in the low half, 4 ... 7 in the high one.
+    const __m256i first = _mm256_packs_epi32(PairChannelsAvx2<0>(start, leftWeights, rightWeights, pixels, rowBytes),
+                                             PairChannelsAvx2<1>(start, leftWeights, rightWeights, pixels, rowBytes));
+    const __m256i second = _mm256_packs_epi32(PairChannelsAvx2<2>(start, leftWeights, rightWeights, pixels, rowBytes),
+                                              PairChannelsAvx2<3>(start, leftWeights, rightWeights, pixels, rowBytes));
+    BlendSourceOverEightAvx2(_mm256_packus_epi16(first, second), dest);
+    us = _mm256_add_epi32(us, uStep);
+    vs = _mm256_add_epi32(vs, vStep);
+  }
+  return groups * 8;
+}
+#endif
 #endif
 
 // One sample that passed the bounds test, laid over the destination pixel.
@@ -325,6 +474,21 @@ void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest
       const __m128i uStep = _mm_set1_epi32(at(0, du, 4)), vStep = _mm_set1_epi32(at(0, dv, 4));
       const __m128i stride = _mm_set1_epi32(padded.stride);
       const BYTE* pixels = padded.pixels.data();
+      if (runtimeMask & kShortcutGroupedBlend) {
+        // The groups go out of line, with their own registers; what is left of the
+        // run, fewer than four samples, takes the loop below.
+        int32_t done = 0;
+#if defined(RENDER_AVX2_PATH)
+        if ((runtimeMask & kShortcutAvx2) && ProcessorHasAvx2())
+          done = BlendGroupsOfEightAvx2(padded, dest, last - k + 1, u, v, du, dv);
+#endif
+        done += BlendGroupsOfFourSse2(padded, dest + static_cast<ptrdiff_t>(done) * 4, last - k + 1 - done,
+                                      at(u, du, done), at(v, dv, done), du, dv);
+        k += done;
+        dest += static_cast<ptrdiff_t>(done) * 4;
+        us = _mm_add_epi32(us, _mm_set1_epi32(at(0, du, done)));
+        vs = _mm_add_epi32(vs, _mm_set1_epi32(at(0, dv, done)));
+      }
       for (; k + 3 <= last; k += 4, dest += 16) {
         SampleGroup group;
         WorkOutGroup(us, vs, stride, &group);
