@@ -317,12 +317,12 @@ RENDER_AVX2 inline __m256i PairChannelsAvx2(const int32_t* start, __m256i leftWe
   return RoundedWeightQuotientLanesAvx2(sums);
 }
 
-// The whole groups of eight among `count` samples from (u, v), as
-// BlendGroupsOfFourSse2 does four.
-RENDER_AVX2 __attribute__((noinline)) int32_t BlendGroupsOfEightAvx2(const PaddedHand& padded, BYTE* dest,
-                                                                     int32_t count, int32_t u, int32_t v, int32_t du,
-                                                                     int32_t dv) {
-  const int32_t groups = count / 8;
+// The `count` samples from (u, v) (count >= 1), eight at a time, the last group
+// cut to what is left: its lanes past the run sample the run's first position
+// again (which passed the bounds test, so its neighbours lie in the padded copy),
+// interpolate to alpha 0 and are neither read nor written in the destination.
+RENDER_AVX2 __attribute__((noinline)) void BlendRunAvx2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                        int32_t u, int32_t v, int32_t du, int32_t dv) {
   const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
   const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   // u + k du in 32-bit wrapping arithmetic (the low half of each product).
@@ -333,13 +333,17 @@ RENDER_AVX2 __attribute__((noinline)) int32_t BlendGroupsOfEightAvx2(const Padde
   const __m256i padding = _mm256_set1_epi32(kHandPadding);
   const __m256i one = _mm256_set1_epi32(kWeightOne);
   const BYTE* pixels = padded.pixels.data();
-  for (int32_t g = 0; g < groups; ++g, dest += 32) {
-    const __m256i ix = CentreIndexLanesAvx2(us), iy = CentreIndexLanesAvx2(vs);
+  for (int32_t left = count; left > 0; left -= 8, dest += 32) {
+    // The lanes of the run: all of them but in the last group.
+    const __m256i inRun = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), columns);
+    const __m256i groupU = _mm256_blendv_epi8(_mm256_set1_epi32(u), us, inRun);
+    const __m256i groupV = _mm256_blendv_epi8(_mm256_set1_epi32(v), vs, inRun);
+    const __m256i ix = CentreIndexLanesAvx2(groupU), iy = CentreIndexLanesAvx2(groupV);
     alignas(32) int32_t start[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(start),
                        _mm256_add_epi32(_mm256_madd_epi16(_mm256_add_epi32(iy, padding), stride),
                                         _mm256_add_epi32(ix, padding)));
-    const __m256i fx = OffsetLanesAvx2(us, ix), fy = OffsetLanesAvx2(vs, iy);
+    const __m256i fx = OffsetLanesAvx2(groupU, ix), fy = OffsetLanesAvx2(groupV, iy);
     const __m256i restX = _mm256_sub_epi32(one, fx), restY = _mm256_sub_epi32(one, fy);
     const __m256i leftWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(restX, restY),
                                                 _mm256_slli_epi32(MultiplyWeightLanesAvx2(restX, fy), 16));
@@ -351,11 +355,19 @@ RENDER_AVX2 __attribute__((noinline)) int32_t BlendGroupsOfEightAvx2(const Padde
                                              PairChannelsAvx2<1>(start, leftWeights, rightWeights, pixels, rowBytes));
     const __m256i second = _mm256_packs_epi32(PairChannelsAvx2<2>(start, leftWeights, rightWeights, pixels, rowBytes),
                                               PairChannelsAvx2<3>(start, leftWeights, rightWeights, pixels, rowBytes));
-    BlendSourceOverEightAvx2(_mm256_packus_epi16(first, second), dest);
+    const __m256i mixed = _mm256_packus_epi16(first, second);
+    if (left >= 8) {
+      BlendSourceOverEightAvx2(mixed, dest);
+    } else {
+      // The cut group blends over a copy of the pixels that are left.
+      alignas(32) BYTE rest[32] = {};
+      std::memcpy(rest, dest, static_cast<size_t>(left) * 4);
+      BlendSourceOverEightAvx2(_mm256_and_si256(mixed, inRun), rest);
+      std::memcpy(dest, rest, static_cast<size_t>(left) * 4);
+    }
     us = _mm256_add_epi32(us, uStep);
     vs = _mm256_add_epi32(vs, vStep);
   }
-  return groups * 8;
 }
 #endif
 #endif
@@ -477,13 +489,13 @@ void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest
       if (runtimeMask & kShortcutGroupedBlend) {
         // The groups go out of line, with their own registers; what is left of the
         // run, fewer than four samples, takes the loop below.
-        int32_t done = 0;
 #if defined(RENDER_AVX2_PATH)
-        if ((runtimeMask & kShortcutAvx2) && ProcessorHasAvx2())
-          done = BlendGroupsOfEightAvx2(padded, dest, last - k + 1, u, v, du, dv);
+        if ((runtimeMask & kShortcutAvx2) && ProcessorHasAvx2()) {
+          if (k <= last) BlendRunAvx2(padded, dest, last - k + 1, u, v, du, dv);
+          return;
+        }
 #endif
-        done += BlendGroupsOfFourSse2(padded, dest + static_cast<ptrdiff_t>(done) * 4, last - k + 1 - done,
-                                      at(u, du, done), at(v, dv, done), du, dv);
+        const int32_t done = BlendGroupsOfFourSse2(padded, dest, last - k + 1, u, v, du, dv);
         k += done;
         dest += static_cast<ptrdiff_t>(done) * 4;
         us = _mm_add_epi32(us, _mm_set1_epi32(at(0, du, done)));
