@@ -31,6 +31,7 @@
 #if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define RENDER_AVX2_PATH 1
 #define RENDER_AVX2 __attribute__((target("avx2")))
+#define RENDER_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
 #include <immintrin.h>
 #endif
 
@@ -215,9 +216,11 @@ RENDER_INLINE __m128i RoundedWeightQuotientLanesSse2(__m128i x) {
 #endif
 
 #if defined(RENDER_AVX2_PATH)
-// BlendSourceOverFourSse2 for eight pixels.
-RENDER_AVX2 inline void BlendSourceOverEightAvx2(__m256i source, BYTE* dest) {
-  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+// BlendSourceOverFourSse2 for eight pixels, over `before` (as the destination
+// holds them): the pixels after the blend, but in the lanes with both alphas
+// strictly between 0 and 255 (the bits of *rare), which take the division-free
+// rule one by one.
+RENDER_AVX2_INLINE __m256i BlendEightLanesAvx2(__m256i source, __m256i before, int* rare) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i full = _mm256_set1_epi16(255);
   const __m256i divisor = _mm256_set1_epi16(static_cast<short>(32897));
@@ -236,20 +239,38 @@ RENDER_AVX2 inline void BlendSourceOverEightAvx2(__m256i source, BYTE* dest) {
   const __m256i alphaFull = _mm256_set1_epi32(255);
   const __m256i copy = _mm256_or_si256(_mm256_cmpeq_epi32(dA, zero), _mm256_cmpeq_epi32(sa, alphaFull));
   const __m256i keep = _mm256_cmpeq_epi32(sa, zero);
-  const __m256i after = _mm256_blendv_epi8(_mm256_blendv_epi8(overOpaque, source, copy), before, keep);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), after);
   const __m256i plain = _mm256_or_si256(_mm256_or_si256(copy, keep), _mm256_cmpeq_epi32(dA, alphaFull));
-  const int rare = ~_mm256_movemask_ps(_mm256_castsi256_ps(plain)) & 0xFF;
-  if (rare != 0) {
-    alignas(32) uint32_t sources[8], befores[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sources), source);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(befores), before);
-    BlendRareLanes(sources, befores, rare, 8, dest);
-  }
+  *rare = ~_mm256_movemask_ps(_mm256_castsi256_ps(plain)) & 0xFF;
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(overOpaque, source, copy), before, keep);
+}
+
+RENDER_AVX2_INLINE void BlendRareLanesAvx2(__m256i source, __m256i before, int rare, BYTE* dest) {
+  alignas(32) uint32_t sources[8], befores[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sources), source);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(befores), before);
+  BlendRareLanes(sources, befores, rare, 8, dest);
+}
+
+// Eight source pixels over the eight destination pixels from dest on.
+RENDER_AVX2_INLINE void BlendSourceOverEightAvx2(__m256i source, BYTE* dest) {
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
+  int rare;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), BlendEightLanesAvx2(source, before, &rare));
+  if (rare != 0) BlendRareLanesAvx2(source, before, rare, dest);
+}
+
+// The same over the lanes of `lanes` (all ones or zero in each 32-bit lane) alone,
+// the others neither read nor written; their source must be 0 (which leaves a
+// pixel alone).
+RENDER_AVX2_INLINE void BlendSourceOverLanesAvx2(__m256i source, __m256i lanes, BYTE* dest) {
+  const __m256i before = _mm256_maskload_epi32(reinterpret_cast<const int*>(dest), lanes);
+  int rare;
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(dest), lanes, BlendEightLanesAvx2(source, before, &rare));
+  if (rare != 0) BlendRareLanesAvx2(source, before, rare, dest);
 }
 
 // RoundedWeightQuotientLanesSse2 in eight lanes.
-RENDER_AVX2 inline __m256i RoundedWeightQuotientLanesAvx2(__m256i x) {
+RENDER_AVX2_INLINE __m256i RoundedWeightQuotientLanesAvx2(__m256i x) {
   const __m256 sum = _mm256_cvtepi32_ps(_mm256_add_epi32(x, _mm256_set1_epi32(kWeightHalf)));
   return _mm256_cvttps_epi32(_mm256_mul_ps(sum, _mm256_set1_ps(kWeightOneReciprocalFloat)));
 }
