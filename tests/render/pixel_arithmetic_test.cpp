@@ -35,6 +35,21 @@ TEST(PixelArithmetic, TheReciprocalTableIsExactOverEveryQuotient) {
   }
 }
 
+// The narrow table of the vector lanes, the same way.
+TEST(PixelArithmetic, TheNarrowReciprocalTableIsExactOverEveryQuotient) {
+  const uint32_t largestQ = 2u * 255u * 255u * 255u;
+  for (uint32_t a = 1; a <= 255; ++a) {
+    const uint32_t divisor = 255u * a;
+    ASSERT_LT(render::kNarrowReciprocalOf255Times.multiplier[a], 1u << 27) << "outA " << a;
+    for (uint64_t multiple = 0; multiple <= largestQ + divisor; multiple += divisor) {
+      for (uint64_t q : {multiple == 0 ? uint64_t{0} : multiple - 1, multiple}) {
+        if (q > largestQ + divisor) continue;
+        ASSERT_EQ(render::DivideBy255TimesNarrow(static_cast<uint32_t>(q), a), q / divisor) << "q " << q << ", outA " << a;
+      }
+    }
+  }
+}
+
 // The interpolation's sums are at most 255 x 10,002 + 5,000.
 TEST(PixelArithmetic, DivideByWeightOneIsExactOverEverySum) {
   for (uint32_t y = 0; y < (1u << 22); ++y) ASSERT_EQ(render::DivideByWeightOne(y), y / 10000u) << "y " << y;

@@ -66,6 +66,33 @@ inline uint32_t DivideBy255Times(uint32_t q, uint32_t outA) {
   return static_cast<uint32_t>((static_cast<uint64_t>(q) * kReciprocalOf255Times.of[outA]) >> kReciprocalShift);
 }
 
+// The same quotient with a multiplier that fits 32 bits, for vector lanes: for
+// d = 255 a the shift is 25 + ceil(log2 d) and m = ceil(2^shift / d) < 2^26 + 1;
+// the error m d - 2^shift is below d <= 2^(shift - 25), so q times it stays below
+// 2^shift for every q < 2^25.
+struct NarrowReciprocalTable {
+  uint32_t multiplier[256];  // [0] is 0
+  uint32_t shift[256];
+};
+constexpr NarrowReciprocalTable MakeNarrowReciprocalTable() {
+  NarrowReciprocalTable table{};
+  for (uint32_t a = 1; a < 256; ++a) {
+    const uint64_t divisor = 255u * a;
+    uint32_t bits = 0;
+    while ((uint64_t{1} << bits) < divisor) ++bits;
+    table.shift[a] = 25 + bits;
+    table.multiplier[a] = static_cast<uint32_t>(((uint64_t{1} << table.shift[a]) + divisor - 1) / divisor);
+  }
+  return table;
+}
+inline constexpr NarrowReciprocalTable kNarrowReciprocalOf255Times = MakeNarrowReciprocalTable();
+
+// q / (255 x outA) for q < 2^25 and 1 <= outA <= 255, by the narrow table.
+inline uint32_t DivideBy255TimesNarrow(uint32_t q, uint32_t outA) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(q) * kNarrowReciprocalOf255Times.multiplier[outA]) >>
+                               kNarrowReciprocalOf255Times.shift[outA]);
+}
+
 // The source-over rule exactly as written, with no shortcut.
 inline void BlendSourceOverGeneral(BgraPixel source, BYTE* dest) {
   const INT sa = source.alpha;
@@ -244,19 +271,54 @@ RENDER_AVX2_INLINE __m256i BlendEightLanesAvx2(__m256i source, __m256i before, i
   return _mm256_blendv_epi8(_mm256_blendv_epi8(overOpaque, source, copy), before, keep);
 }
 
-RENDER_AVX2_INLINE void BlendRareLanesAvx2(__m256i source, __m256i before, int rare, BYTE* dest) {
-  alignas(32) uint32_t sources[8], befores[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(sources), source);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(befores), before);
-  BlendRareLanes(sources, befores, rare, 8, dest);
+// (q x m) >> shift in each 32-bit lane, q and m below 2^32, shift below 64, the
+// result below 2^32.
+RENDER_AVX2_INLINE __m256i MultiplyShiftLanesAvx2(__m256i q, __m256i m, __m256i shift) {
+  const __m256i low = _mm256_set1_epi64x(0xFFFFFFFF);
+  const __m256i even = _mm256_srlv_epi64(_mm256_mul_epu32(q, m), _mm256_and_si256(shift, low));
+  const __m256i odd = _mm256_srlv_epi64(_mm256_mul_epu32(_mm256_srli_epi64(q, 32), _mm256_srli_epi64(m, 32)),
+                                        _mm256_srli_epi64(shift, 32));
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// The division-free rule (BlendSourceOverWith with DivisionFree) in every lane, for
+// lanes with sa > 0: outA = sa + h / 255 with h = (255 - sa) dA, and each colour
+// min(255, (s sa 255 + h d) / (255 outA)) by the narrow table.
+RENDER_AVX2_INLINE __m256i DivisionFreeLanesAvx2(__m256i source, __m256i before) {
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i sa = _mm256_srli_epi32(source, 24), dA = _mm256_srli_epi32(before, 24);
+  const __m256i h = _mm256_madd_epi16(_mm256_sub_epi32(byte, sa), dA);  // both below 2^15
+  const __m256i outA = _mm256_min_epu32(
+      _mm256_add_epi32(sa, _mm256_srli_epi32(_mm256_mullo_epi32(h, _mm256_set1_epi32(32897)), 23)), byte);
+  const __m256i m =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(kNarrowReciprocalOf255Times.multiplier), outA, 4);
+  const __m256i shift = _mm256_i32gather_epi32(reinterpret_cast<const int*>(kNarrowReciprocalOf255Times.shift), outA, 4);
+  const __m256i saTimes255 = _mm256_sub_epi32(_mm256_slli_epi32(sa, 8), sa);
+  __m256i out = _mm256_slli_epi32(outA, 24);
+  for (int c = 0; c < 3; ++c) {
+    const __m256i s = _mm256_and_si256(_mm256_srli_epi32(source, 8 * c), byte);
+    const __m256i d = _mm256_and_si256(_mm256_srli_epi32(before, 8 * c), byte);
+    const __m256i q = _mm256_add_epi32(_mm256_mullo_epi32(s, saTimes255), _mm256_mullo_epi32(h, d));
+    const __m256i value = _mm256_min_epu32(MultiplyShiftLanesAvx2(q, m, shift), byte);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(value, 8 * c));
+  }
+  return out;
+}
+
+// The blended lanes, the rare ones worked out by the division-free rule.
+RENDER_AVX2_INLINE __m256i BlendAllLanesAvx2(__m256i source, __m256i before) {
+  int rare;
+  const __m256i after = BlendEightLanesAvx2(source, before, &rare);
+  if (rare == 0) return after;
+  const __m256i rareLanes = _mm256_cmpeq_epi32(
+      _mm256_and_si256(_mm256_set1_epi32(rare), _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)), _mm256_setzero_si256());
+  return _mm256_blendv_epi8(DivisionFreeLanesAvx2(source, before), after, rareLanes);
 }
 
 // Eight source pixels over the eight destination pixels from dest on.
 RENDER_AVX2_INLINE void BlendSourceOverEightAvx2(__m256i source, BYTE* dest) {
   const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest));
-  int rare;
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), BlendEightLanesAvx2(source, before, &rare));
-  if (rare != 0) BlendRareLanesAvx2(source, before, rare, dest);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest), BlendAllLanesAvx2(source, before));
 }
 
 // The same over the lanes of `lanes` (all ones or zero in each 32-bit lane) alone,
@@ -264,9 +326,7 @@ RENDER_AVX2_INLINE void BlendSourceOverEightAvx2(__m256i source, BYTE* dest) {
 // pixel alone).
 RENDER_AVX2_INLINE void BlendSourceOverLanesAvx2(__m256i source, __m256i lanes, BYTE* dest) {
   const __m256i before = _mm256_maskload_epi32(reinterpret_cast<const int*>(dest), lanes);
-  int rare;
-  _mm256_maskstore_epi32(reinterpret_cast<int*>(dest), lanes, BlendEightLanesAvx2(source, before, &rare));
-  if (rare != 0) BlendRareLanesAvx2(source, before, rare, dest);
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(dest), lanes, BlendAllLanesAvx2(source, before));
 }
 
 // RoundedWeightQuotientLanesSse2 in eight lanes.
