@@ -260,6 +260,29 @@ __attribute__((noinline)) int32_t BlendGroupsOfFourSse2(const PaddedHand& padded
   return groups * 4;
 }
 
+// The same with each sample of a group interpolated and blended on its own.
+__attribute__((noinline)) int32_t BlendGroupsOneByOneSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                          int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const int32_t groups = count / 4;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, ColumnOfRun(0, du, 2), ColumnOfRun(0, du, 3)));
+  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, ColumnOfRun(0, dv, 2), ColumnOfRun(0, dv, 3)));
+  const __m128i uStep = _mm_set1_epi32(ColumnOfRun(0, du, 4)), vStep = _mm_set1_epi32(ColumnOfRun(0, dv, 4));
+  const __m128i stride = _mm_set1_epi32(padded.stride);
+  const BYTE* pixels = padded.pixels.data();
+  for (int32_t g = 0; g < groups; ++g, dest += 16) {
+    SampleGroup group;
+    WorkOutGroup(us, vs, stride, &group);
+    BlendGroupLane<0>(group, pixels, rowBytes, dest);
+    BlendGroupLane<1>(group, pixels, rowBytes, dest);
+    BlendGroupLane<2>(group, pixels, rowBytes, dest);
+    BlendGroupLane<3>(group, pixels, rowBytes, dest);
+    us = _mm_add_epi32(us, uStep);
+    vs = _mm_add_epi32(vs, vStep);
+  }
+  return groups * 4;
+}
+
 #if defined(RENDER_AVX2_PATH)
 // ---- Eight samples at a time, where the processor has AVX2 ----------------------
 //
@@ -543,32 +566,15 @@ void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest
     dest += static_cast<ptrdiff_t>(first) * 4;
     int32_t k = first;
     if ((runtimeMask & kShortcutGroupedSamples) && GroupsFit(padded)) {
-      __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, at(0, du, 2), at(0, du, 3)));
-      __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, at(0, dv, 2), at(0, dv, 3)));
-      const __m128i uStep = _mm_set1_epi32(at(0, du, 4)), vStep = _mm_set1_epi32(at(0, dv, 4));
-      const __m128i stride = _mm_set1_epi32(padded.stride);
-      const BYTE* pixels = padded.pixels.data();
-      if (runtimeMask & kShortcutGroupedBlend) {
-        // The groups go out of line, with their own registers; what is left of the
-        // run, fewer than four samples, takes the loop below.
-        const int32_t done = BlendGroupsOfFourSse2(padded, dest, last - k + 1, u, v, du, dv);
-        k += done;
-        dest += static_cast<ptrdiff_t>(done) * 4;
-        us = _mm_add_epi32(us, _mm_set1_epi32(at(0, du, done)));
-        vs = _mm_add_epi32(vs, _mm_set1_epi32(at(0, dv, done)));
-      }
-      for (; k + 3 <= last; k += 4, dest += 16) {
-        SampleGroup group;
-        WorkOutGroup(us, vs, stride, &group);
-        BlendGroupLane<0>(group, pixels, rowBytes, dest);
-        BlendGroupLane<1>(group, pixels, rowBytes, dest);
-        BlendGroupLane<2>(group, pixels, rowBytes, dest);
-        BlendGroupLane<3>(group, pixels, rowBytes, dest);
-        us = _mm_add_epi32(us, uStep);
-        vs = _mm_add_epi32(vs, vStep);
-      }
-      u = _mm_cvtsi128_si32(us);
-      v = _mm_cvtsi128_si32(vs);
+      // The groups go out of line, with their own registers; what is left of the
+      // run, fewer than four samples, takes the loop below.
+      const int32_t done = (runtimeMask & kShortcutGroupedBlend)
+                               ? BlendGroupsOfFourSse2(padded, dest, last - k + 1, u, v, du, dv)
+                               : BlendGroupsOneByOneSse2(padded, dest, last - k + 1, u, v, du, dv);
+      k += done;
+      dest += static_cast<ptrdiff_t>(done) * 4;
+      u = at(u, du, done);
+      v = at(v, dv, done);
     }
     for (; k <= last; ++k, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
       const int32_t ix = CentreIndexOfPassedSample(u), iy = CentreIndexOfPassedSample(v);
