@@ -27,8 +27,10 @@
 #endif
 
 // AVX2 forms, compiled for that processor function by function (the build's own
-// flags stay those of the target) and chosen at run time: GCC and Clang on x86.
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// flags stay those of the target) and chosen at run time: GCC and Clang on x86,
+// but not for Windows, where GCC does not align the stack slots of 256-bit values
+// it spills to 32 bytes (the Windows ABI keeps 16) and would fault on them.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #define RENDER_AVX2_PATH 1
 #define RENDER_AVX2 __attribute__((target("avx2")))
 #define RENDER_AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
