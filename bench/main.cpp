@@ -162,6 +162,7 @@ enum class Variant {
   Lever2,
   Lever3,
   Lever4,
+  Lever5,
   RowsBefore,
   PixmanWholeBuffer,
   PixmanHandBounds
@@ -177,7 +178,9 @@ uint32_t ShortcutsOf(Variant variant) {
       lever0 | render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns | render::kShortcutCopyFirstLayer;
   constexpr uint32_t lever2 = lever1 | render::kShortcutDivisionFree | render::kShortcutOpaqueDestination;
   constexpr uint32_t lever3 = lever2 | render::kShortcutSse2;
-  // The composer's row shortcuts, measured against ours without them.
+  // The groups blended together (eight at a time with AVX2): the step from lever5 to rows_before.
+  constexpr uint32_t kLever6Shortcuts = render::kShortcutGroupedBlend | render::kShortcutAvx2;
+  // The composer's row shortcuts: the step from rows_before to ours.
   constexpr uint32_t kRowShortcuts =
       render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
   switch (variant) {
@@ -192,7 +195,9 @@ uint32_t ShortcutsOf(Variant variant) {
     case Variant::Lever3:
       return lever3;
     case Variant::Lever4:
-      return render::kAllPixelShortcuts & ~(render::kShortcutGroupedSamples | kRowShortcuts);
+      return render::kAllPixelShortcuts & ~(render::kShortcutGroupedSamples | kLever6Shortcuts | kRowShortcuts);
+    case Variant::Lever5:
+      return render::kAllPixelShortcuts & ~(kLever6Shortcuts | kRowShortcuts);
     case Variant::RowsBefore:
       return render::kAllPixelShortcuts & ~kRowShortcuts;
     default:
@@ -419,6 +424,7 @@ constexpr VariantName kVariants[] = {{kOurs, Variant::Ours},
                                      {kLever2, Variant::Lever2},
                                      {kLever3, Variant::Lever3},
                                      {kLever4, Variant::Lever4},
+                                     {kLever5, Variant::Lever5},
                                      {kRowsBefore, Variant::RowsBefore},
                                      {kPixmanWholeBuffer, Variant::PixmanWholeBuffer},
                                      {kPixmanHandBounds, Variant::PixmanHandBounds}};
@@ -463,7 +469,8 @@ bool RegisterRenderCases(const std::vector<ScaledClock>& scaled, bool levers, Su
       for (const VariantName& v : kVariants) {
         const bool lever = v.variant == Variant::Lever0 || v.variant == Variant::Lever1 ||
                            v.variant == Variant::Lever2 || v.variant == Variant::Lever3 ||
-                           v.variant == Variant::Lever4 || v.variant == Variant::RowsBefore;
+                           v.variant == Variant::Lever4 || v.variant == Variant::Lever5 ||
+                           v.variant == Variant::RowsBefore;
         if (lever && !levers) continue;
         if (s.canvas && v.variant != Variant::Ours && v.variant != Variant::PixmanHandBounds) continue;
         benchmark::RegisterBenchmark((prefix + "/" + v.name).c_str(), BenchRender, s.name, s.side, full, v.variant)

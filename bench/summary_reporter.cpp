@@ -88,18 +88,21 @@ void SummaryReporter::Finalize() {
   }
   if (anyLevers) {
     Append(&table, "\nThe levers one by one: microseconds, and each step's time over the one before\n");
-    Append(&table, "%-24s %9s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s %10s\n", "case", "lever0", "+lever1",
-           "+lever2", "+lever3", "+lever4", "+lever5", "1/0", "2/1", "3/2", "4/3", "5/4", "5/bound");
+    Append(&table, "%-24s %9s %9s %9s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s %8s %8s %10s\n", "case", "lever0",
+           "+lever1", "+lever2", "+lever3", "+lever4", "+lever5", "+lever6", "+lever7", "1/0", "2/1", "3/2", "4/3",
+           "5/4", "6/5", "7/6", "7/bound");
     for (const Case& c : cases_) {
       if (c.prefix.rfind("Render/", 0) != 0) continue;
       const double l0 = time(c.prefix + "/" + kLever0), l1 = time(c.prefix + "/" + kLever1),
                    l2 = time(c.prefix + "/" + kLever2), l3 = time(c.prefix + "/" + kLever3),
-                   l4 = time(c.prefix + "/" + kLever4), l5 = time(c.prefix + "/" + kOurs),
+                   l4 = time(c.prefix + "/" + kLever4), l5 = time(c.prefix + "/" + kLever5),
+                   l6 = time(c.prefix + "/" + kRowsBefore), l7 = time(c.prefix + "/" + kOurs),
                    bounded = time(c.prefix + "/" + kPixmanHandBounds);
-      Append(&table, "%-24s %9s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s %10s\n", c.prefix.substr(7).c_str(),
-             Micros(l0).c_str(), Micros(l1).c_str(), Micros(l2).c_str(), Micros(l3).c_str(), Micros(l4).c_str(),
-             Micros(l5).c_str(), Ratio(l1, l0).c_str(), Ratio(l2, l1).c_str(), Ratio(l3, l2).c_str(),
-             Ratio(l4, l3).c_str(), Ratio(l5, l4).c_str(), Ratio(l5, bounded).c_str());
+      Append(&table, "%-24s %9s %9s %9s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s %8s %8s %10s\n",
+             c.prefix.substr(7).c_str(), Micros(l0).c_str(), Micros(l1).c_str(), Micros(l2).c_str(),
+             Micros(l3).c_str(), Micros(l4).c_str(), Micros(l5).c_str(), Micros(l6).c_str(), Micros(l7).c_str(),
+             Ratio(l1, l0).c_str(), Ratio(l2, l1).c_str(), Ratio(l3, l2).c_str(), Ratio(l4, l3).c_str(),
+             Ratio(l5, l4).c_str(), Ratio(l6, l5).c_str(), Ratio(l7, l6).c_str(), Ratio(l7, bounded).c_str());
     }
   }
   // The composer's row shortcuts: ours against ours without them.
@@ -138,9 +141,10 @@ void SummaryReporter::Finalize() {
   Append(&table, "ours: RenderFrame as it ships; general: every rule as written, no shortcut (the bit-exact anchor).\n");
   Append(&table, "pixman: each hand composited over the whole buffer; pix.bound: over the hand's reach only.\n");
   Append(&table, "lever0: the per-pixel shortcuts alone; 1: + work only where the hands are; 2: + division-free;\n");
-  Append(&table, "3: + SSE2; 4: + the compiled runs; 5: + four samples at once (ours). diff: pixman's frame against\n");
-  Append(&table, "ours, per channel in levels of 255.\n");
-  Append(&table, "rows_before: ours without the composer's row shortcuts (stepped runs, drawn premultiply, reached rows).\n");
+  Append(&table, "3: + SSE2; 4: + the compiled runs; 5: + four samples' positions and weights at once; 6 (rows_before):\n");
+  Append(&table, "+ four (with AVX2, eight) samples interpolated and blended at once; 7: + the composer's row shortcuts\n");
+  Append(&table, "(stepped runs, drawn premultiply, reached rows: ours). diff: pixman's frame against ours, per\n");
+  Append(&table, "channel in levels of 255.\n");
   if (toConsole_)
     inner_->GetOutputStream() << table << std::flush;
   else

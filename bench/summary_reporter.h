@@ -17,7 +17,9 @@ inline constexpr const char* kLever1 = "lever1";    // + work only where the han
 inline constexpr const char* kLever2 = "lever2";    // + the division-free per-pixel path
 inline constexpr const char* kLever3 = "lever3";    // + SSE2
 inline constexpr const char* kLever4 = "lever4";    // + the compiled runs, one sample at a time
-// Ours without the composer's row shortcuts (SteppedRuns, DrawnPremultiply, ReachedRows).
+inline constexpr const char* kLever5 = "lever5";    // + four samples' positions and weights at once
+// + four (with AVX2, eight) samples interpolated and blended at once: ours without
+// the composer's row shortcuts (SteppedRuns, DrawnPremultiply, ReachedRows).
 inline constexpr const char* kRowsBefore = "rows_before";
 inline constexpr const char* kPixmanWholeBuffer = "pixman_whole_buffer";
 inline constexpr const char* kPixmanHandBounds = "pixman_hand_bounds";

@@ -35,6 +35,21 @@ TEST(PixelArithmetic, TheReciprocalTableIsExactOverEveryQuotient) {
   }
 }
 
+// The narrow table of the vector lanes, the same way.
+TEST(PixelArithmetic, TheNarrowReciprocalTableIsExactOverEveryQuotient) {
+  const uint32_t largestQ = 2u * 255u * 255u * 255u;
+  for (uint32_t a = 1; a <= 255; ++a) {
+    const uint32_t divisor = 255u * a;
+    ASSERT_LT(render::kNarrowReciprocalOf255Times.multiplier[a], 1u << 27) << "outA " << a;
+    for (uint64_t multiple = 0; multiple <= largestQ + divisor; multiple += divisor) {
+      for (uint64_t q : {multiple == 0 ? uint64_t{0} : multiple - 1, multiple}) {
+        if (q > largestQ + divisor) continue;
+        ASSERT_EQ(render::DivideBy255TimesNarrow(static_cast<uint32_t>(q), a), q / divisor) << "q " << q << ", outA " << a;
+      }
+    }
+  }
+}
+
 // The interpolation's sums are at most 255 x 10,002 + 5,000.
 TEST(PixelArithmetic, DivideByWeightOneIsExactOverEverySum) {
   for (uint32_t y = 0; y < (1u << 22); ++y) ASSERT_EQ(render::DivideByWeightOne(y), y / 10000u) << "y " << y;
@@ -90,6 +105,107 @@ TEST(PixelArithmetic, TheVectorBlendMatchesTheRuleForEveryValue) {
           const BYTE dest[4] = {d, s, BYTE(255 - d), BYTE(da)};
           ASSERT_TRUE(check(source, dest)) << "sa " << sa << ", dA " << da << ", s " << int(s) << ", d " << int(d);
         }
+}
+// The blends of four and of eight pixels at once, on the values of the one-pixel
+// test above: each batch of cases is laid across the lanes, so every case meets
+// every lane and lanes of every kind (copied, kept, over an opaque destination,
+// division-free) stand side by side.
+struct BlendCase {
+  uint32_t source;
+  uint32_t dest;
+};
+
+std::vector<BlendCase> VectorBlendCases() {
+  std::vector<BlendCase> cases;
+  auto pack = [](uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return b | (g << 8) | (r << 16) | (a << 24); };
+  for (uint32_t sa = 0; sa < 256; ++sa)
+    for (uint32_t s = 0; s < 256; ++s)
+      for (uint32_t d = 0; d < 256; d += 3)
+        cases.push_back({pack(s, 255 - s, s ^ 0x5A, sa), pack(d, 255 - d, d ^ 0xA5, 255)});
+  const uint32_t colours[] = {0, 1, 77, 128, 254, 255};
+  for (uint32_t sa = 0; sa < 256; ++sa)
+    for (uint32_t da = 0; da < 256; ++da)
+      for (uint32_t s : colours)
+        for (uint32_t d : colours) cases.push_back({pack(s, 255 - s, d, sa), pack(d, s, 255 - d, da)});
+  return cases;
+}
+
+// Runs `blend` over batches of `lanes` cases, each case in every lane in turn,
+// and checks every lane against the rule as written.
+template <typename Blend>
+void ExpectLanesMatchTheRule(int lanes, Blend blend) {
+  const std::vector<BlendCase> cases = VectorBlendCases();
+  std::vector<uint32_t> sources(lanes), dests(lanes);
+  for (size_t base = 0; base < cases.size(); base += static_cast<size_t>(lanes)) {
+    for (int turn = 0; turn < lanes; ++turn) {
+      for (int k = 0; k < lanes; ++k) {
+        const BlendCase& c = cases[(base + static_cast<size_t>((k + turn) % lanes)) % cases.size()];
+        sources[k] = c.source;
+        dests[k] = c.dest;
+      }
+      std::vector<uint32_t> fast = dests;
+      blend(sources.data(), reinterpret_cast<BYTE*>(fast.data()));
+      for (int k = 0; k < lanes; ++k) {
+        BgraPixel source;
+        std::memcpy(&source, &sources[k], 4);
+        BYTE general[4];
+        std::memcpy(general, &dests[k], 4);
+        render::BlendSourceOverGeneral(source, general);
+        uint32_t expected;
+        std::memcpy(&expected, general, 4);
+        ASSERT_EQ(fast[k], expected) << std::hex << "lane " << k << " of " << lanes << ": source " << sources[k]
+                                     << " over " << dests[k];
+      }
+    }
+  }
+}
+
+TEST(PixelArithmetic, TheFourPixelBlendMatchesTheRuleForEveryValue) {
+  ExpectLanesMatchTheRule(4, [](const uint32_t* source, BYTE* dest) {
+    render::BlendSourceOverFourSse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), dest);
+  });
+}
+
+// The interpolation's rounded quotient, (x + 5,000) / 10,000, for every sum.
+TEST(PixelArithmetic, TheFloatQuotientIsExactOverEverySum) {
+  for (uint32_t x = 0; x + 5000 < (1u << 22); x += 4) {
+    alignas(16) uint32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                    render::RoundedWeightQuotientLanesSse2(_mm_setr_epi32(int(x), int(x + 1), int(x + 2), int(x + 3))));
+    for (uint32_t k = 0; k < 4; ++k)
+      if (x + k + 5000 < (1u << 22)) {
+        ASSERT_EQ(out[k], (x + k + 5000) / 10000) << "x " << x + k;
+      }
+  }
+}
+#endif
+
+#if defined(RENDER_AVX2_PATH)
+RENDER_AVX2 void BlendEightForTest(const uint32_t* source, BYTE* dest) {
+  render::BlendSourceOverEightAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)), dest);
+}
+
+RENDER_AVX2 void QuotientsOfEightForTest(uint32_t x, uint32_t* out) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      render::RoundedWeightQuotientLanesAvx2(_mm256_add_epi32(
+                          _mm256_set1_epi32(int(x)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))));
+}
+
+TEST(PixelArithmetic, TheEightPixelBlendMatchesTheRuleForEveryValue) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no AVX2";
+  ExpectLanesMatchTheRule(8, BlendEightForTest);
+}
+
+TEST(PixelArithmetic, TheEightLaneFloatQuotientIsExactOverEverySum) {
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no AVX2";
+  for (uint32_t x = 0; x + 5000 < (1u << 22); x += 8) {
+    uint32_t out[8];
+    QuotientsOfEightForTest(x, out);
+    for (uint32_t k = 0; k < 8; ++k)
+      if (x + k + 5000 < (1u << 22)) {
+        ASSERT_EQ(out[k], (x + k + 5000) / 10000) << "x " << x + k;
+      }
+  }
 }
 #endif
 

@@ -113,7 +113,10 @@ TEST(RotatedPaths, TheFastPathsGiveTheSameBytesAsTheGeneralOne) {
   // stay a path of their own.
   std::vector<std::pair<uint32_t, std::string>> masks = {
       {render::kAllPixelShortcuts, "every shortcut"},
-      {render::kAllPixelShortcuts & ~render::kShortcutGroupedSamples, "every shortcut but GroupedSamples"}};
+      {render::kAllPixelShortcuts & ~render::kShortcutGroupedSamples, "every shortcut but GroupedSamples"},
+      // The groups of four interpolated and blended together, without AVX2.
+      {render::kAllPixelShortcuts & ~render::kShortcutAvx2, "every shortcut but Avx2"},
+      {render::kAllPixelShortcuts & ~render::kShortcutGroupedBlend, "every shortcut but GroupedBlend"}};
   for (const auto& entry : render::kPixelShortcutNames) masks.push_back({entry.shortcut, entry.name});
   for (const auto& [mask, name] : masks) {
     const uint64_t count = EnvNumber("ZENTICK_RENDER_CASES", mask == render::kAllPixelShortcuts ? 3000 : 400);

@@ -83,6 +83,12 @@ inline uint32_t DivideByWeightOne(uint32_t y) {
   return static_cast<uint32_t>((static_cast<uint64_t>(y) * kWeightOneReciprocal) >> kWeightOneReciprocalShift);
 }
 
+// The float just above 1 / 10,000 (1 / 10,000 itself lies between two floats):
+// for 0 <= y < 2^22, truncating float(y) x this float gives y / 10,000 exactly. The
+// product's error stays below 2^-15 there, a multiple's product is at least its
+// quotient, and any other y lies at least 1 / 10,000 below the next quotient.
+inline constexpr float kWeightOneReciprocalFloat = 0x1.a36e3p-14f;
+
 // The forms the fast paths use, for positions that passed the bounds test
 // (-1,000,000 <= position < 2,148,000,000), in unsigned arithmetic, whose divisions
 // by constants compile to a multiply and a shift on every target:

@@ -35,6 +35,12 @@
 //  - GroupedSamples: in a compiled run with Sse2, the indices, offsets and weights
 //    of four consecutive samples are worked out together in vector lanes, with the
 //    same unsigned forms and exact multiply-shifts as one sample's.
+//  - GroupedBlend: with GroupedSamples, the four samples of a group are
+//    interpolated into one vector of four pixels (each sum divided by 10,000 as an
+//    exact float multiply) and blended over their four destination pixels at once.
+//  - Avx2: with GroupedBlend, eight samples at a time in 256-bit vectors, where the
+//    processor has AVX2 (asked once, at run time; the build's flags stay those of
+//    the target).
 //  - SteppedRuns: in the composer, each hand's run of columns is stepped from one
 //    row to the next (exact integer quotients and remainders carried along) where
 //    no position of the blit wraps around 32 bits, instead of solved per row.
@@ -68,13 +74,14 @@ enum PixelShortcut : uint32_t {
   kShortcutCopyFirstLayer = 1u << 11,
   kShortcutCompiledRun = 1u << 12,
   kShortcutGroupedSamples = 1u << 13,
+  kShortcutGroupedBlend = 1u << 14,
+  kShortcutAvx2 = 1u << 15,
   // The composer's row shortcuts.
   kShortcutSteppedRuns = 1u << 16,
   kShortcutDrawnPremultiply = 1u << 17,
   kShortcutReachedRows = 1u << 18,
 };
-inline constexpr uint32_t kAllPixelShortcuts =
-    ((1u << 14) - 1) | kShortcutSteppedRuns | kShortcutDrawnPremultiply | kShortcutReachedRows;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 19) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -96,6 +103,8 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutCopyFirstLayer, "CopyFirstLayer"},
     {kShortcutCompiledRun, "CompiledRun"},
     {kShortcutGroupedSamples, "GroupedSamples"},
+    {kShortcutGroupedBlend, "GroupedBlend"},
+    {kShortcutAvx2, "Avx2"},
     {kShortcutSteppedRuns, "SteppedRuns"},
     {kShortcutDrawnPremultiply, "DrawnPremultiply"},
     {kShortcutReachedRows, "ReachedRows"},

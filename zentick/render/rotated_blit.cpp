@@ -204,11 +204,249 @@ RENDER_INLINE void BlendGroupLane(const SampleGroup& group, const BYTE* pixels, 
                       dest + kLane * 4);
 }
 
+// The four samples of a group interpolated, as four pixels B, G, R, A in the lanes
+// of one vector. Each sample's neighbours (ix, iy), (ix, iy + 1) stand in byte pairs
+// beside (ix + 1, iy), (ix + 1, iy + 1), so one pmaddwd with (w00, w01) and one
+// with (w10, w11) give each channel's sum.
+template <int kLane>
+RENDER_INLINE __m128i GroupLaneSums(const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes) {
+  const BYTE* row0 = pixels + static_cast<ptrdiff_t>(group.start[kLane]) * 4;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + rowBytes)));
+  constexpr int kBroadcast = kLane * 0x55;
+  return RoundedWeightQuotientLanesSse2(
+      _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), _mm_shuffle_epi32(group.leftWeights, kBroadcast)),
+                    _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), _mm_shuffle_epi32(group.rightWeights, kBroadcast))));
+}
+
+RENDER_INLINE __m128i InterpolateGroupSse2(const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes) {
+  // Every channel is at most 255, so the saturating packs keep each as it is.
+  const __m128i first = _mm_packs_epi32(GroupLaneSums<0>(group, pixels, rowBytes), GroupLaneSums<1>(group, pixels, rowBytes));
+  const __m128i second = _mm_packs_epi32(GroupLaneSums<2>(group, pixels, rowBytes), GroupLaneSums<3>(group, pixels, rowBytes));
+  return _mm_packus_epi16(first, second);
+}
+
 // Whether a padded copy is small enough for the lanes' 16-bit products: every
 // index plus the padding, and the stride, below 2^15.
 inline bool GroupsFit(const PaddedHand& padded) {
   return padded.stride < 32768 && padded.height + 2 * kHandPadding < 32768;
 }
+
+// Column k of a run, in the 32-bit arithmetic of the steps.
+inline int32_t ColumnOfRun(int32_t start, int32_t step, int32_t k) {
+  return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(k) * static_cast<uint32_t>(step));
+}
+
+// The whole groups of four among `count` samples from (u, v) (each of which passed
+// the bounds test), interpolated and blended four at a time; returns how many
+// samples it drew. Out of line, so that the run's own loops keep their registers.
+__attribute__((noinline)) int32_t BlendGroupsOfFourSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                        int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const int32_t groups = count / 4;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, ColumnOfRun(0, du, 2), ColumnOfRun(0, du, 3)));
+  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, ColumnOfRun(0, dv, 2), ColumnOfRun(0, dv, 3)));
+  const __m128i uStep = _mm_set1_epi32(ColumnOfRun(0, du, 4)), vStep = _mm_set1_epi32(ColumnOfRun(0, dv, 4));
+  const __m128i stride = _mm_set1_epi32(padded.stride);
+  const BYTE* pixels = padded.pixels.data();
+  for (int32_t g = 0; g < groups; ++g, dest += 16) {
+    SampleGroup group;
+    WorkOutGroup(us, vs, stride, &group);
+    BlendSourceOverFourSse2(InterpolateGroupSse2(group, pixels, rowBytes), dest);
+    us = _mm_add_epi32(us, uStep);
+    vs = _mm_add_epi32(vs, vStep);
+  }
+  return groups * 4;
+}
+
+// The same with each sample of a group interpolated and blended on its own.
+__attribute__((noinline)) int32_t BlendGroupsOneByOneSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                          int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const int32_t groups = count / 4;
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, ColumnOfRun(0, du, 2), ColumnOfRun(0, du, 3)));
+  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, ColumnOfRun(0, dv, 2), ColumnOfRun(0, dv, 3)));
+  const __m128i uStep = _mm_set1_epi32(ColumnOfRun(0, du, 4)), vStep = _mm_set1_epi32(ColumnOfRun(0, dv, 4));
+  const __m128i stride = _mm_set1_epi32(padded.stride);
+  const BYTE* pixels = padded.pixels.data();
+  for (int32_t g = 0; g < groups; ++g, dest += 16) {
+    SampleGroup group;
+    WorkOutGroup(us, vs, stride, &group);
+    BlendGroupLane<0>(group, pixels, rowBytes, dest);
+    BlendGroupLane<1>(group, pixels, rowBytes, dest);
+    BlendGroupLane<2>(group, pixels, rowBytes, dest);
+    BlendGroupLane<3>(group, pixels, rowBytes, dest);
+    us = _mm_add_epi32(us, uStep);
+    vs = _mm_add_epi32(vs, vStep);
+  }
+  return groups * 4;
+}
+
+#if defined(RENDER_AVX2_PATH)
+// ---- Eight samples at a time, where the processor has AVX2 ----------------------
+//
+// The same forms as the groups of four, in 256-bit lanes: lane k for sample k.
+
+bool ProcessorHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+template <typename Reciprocal>
+RENDER_AVX2_INLINE __m256i DivideLanesAvx2(__m256i y) {
+  const __m256i multiplier = _mm256_set1_epi32(static_cast<int>(Reciprocal::multiplier));
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(y, multiplier), Reciprocal::shift);
+  // The odd lanes' quotients shifted 32 fewer bits land in the high halves.
+  const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(y, 32), multiplier), Reciprocal::shift - 32);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+RENDER_AVX2_INLINE __m256i CentreIndexLanesAvx2(__m256i positions) {
+  return _mm256_sub_epi32(DivideLanesAvx2<MillionReciprocal>(_mm256_add_epi32(positions, _mm256_set1_epi32(1500000))),
+                          _mm256_set1_epi32(2));
+}
+
+RENDER_AVX2_INLINE __m256i OffsetLanesAvx2(__m256i positions, __m256i indices) {
+  const __m256i t =
+      _mm256_sub_epi32(positions, _mm256_set1_epi32(kMicropixelsHalfPixel - kMicropixelsPerWeightUnit / 2));
+  const __m256i magnitude = _mm256_abs_epi32(t);
+  const __m256i quotient = DivideLanesAvx2<HundredReciprocal>(magnitude);
+  const __m256i truncated = _mm256_sign_epi32(quotient, t);  // t = 0 gives quotient 0 either way
+  return _mm256_sub_epi32(truncated, _mm256_madd_epi16(indices, _mm256_set1_epi32(kWeightOne)));
+}
+
+RENDER_AVX2_INLINE __m256i MultiplyWeightLanesAvx2(__m256i a, __m256i b) {
+  return DivideLanesAvx2<WeightProductReciprocal>(_mm256_add_epi32(_mm256_madd_epi16(a, b), _mm256_set1_epi32(kWeightHalf)));
+}
+
+// Samples j and j + 4 of a group interpolated: j's four channels in the low
+// 128-bit half, j + 4's in the high one.
+template <int kPair>
+RENDER_AVX2_INLINE __m256i PairChannelsAvx2(const int32_t* start, __m256i leftWeights, __m256i rightWeights,
+                                           const BYTE* pixels, ptrdiff_t rowBytes) {
+  const BYTE* low = pixels + static_cast<ptrdiff_t>(start[kPair]) * 4;
+  const BYTE* high = pixels + static_cast<ptrdiff_t>(start[kPair + 4]) * 4;
+  const __m128i lowPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + rowBytes)));
+  const __m128i highPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high + rowBytes)));
+  const __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(lowPairs), highPairs, 1);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi32(kPair, kPair, kPair, kPair, kPair + 4, kPair + 4, kPair + 4, kPair + 4);
+  const __m256i sums =
+      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), _mm256_permutevar8x32_epi32(leftWeights, lanes)),
+                       _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), _mm256_permutevar8x32_epi32(rightWeights, lanes)));
+  return RoundedWeightQuotientLanesAvx2(sums);
+}
+
+// Where each lane's neighbours start in the padded copy, in pixels.
+RENDER_AVX2_INLINE __m256i StartLanesAvx2(__m256i ix, __m256i iy, __m256i stride) {
+  const __m256i padding = _mm256_set1_epi32(kHandPadding);
+  return _mm256_add_epi32(_mm256_madd_epi16(_mm256_add_epi32(iy, padding), stride), _mm256_add_epi32(ix, padding));
+}
+
+// The lanes of `inRun` (all ones or zero in each) whose samples at (us, vs) have a
+// neighbour with alpha, as bits; the others are not read.
+RENDER_AVX2_INLINE int ReachingLanesAvx2(const PaddedHand& padded, __m256i us, __m256i vs, __m256i stride,
+                                         __m256i inRun) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i start = StartLanesAvx2(CentreIndexLanesAvx2(us), CentreIndexLanesAvx2(vs), stride);
+  const __m256i bytes =
+      _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(padded.reach.data()), start, inRun, 1);
+  const __m256i reached = _mm256_and_si256(bytes, _mm256_set1_epi32(0xFF));
+  return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(reached, zero)));
+}
+
+// The lanes 0 ... n - 1, for n <= 8.
+RENDER_AVX2_INLINE __m256i FirstLanesAvx2(int32_t n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The `count` samples from (u, v) (count >= 1), eight at a time, the last group
+// cut to what is left: its lanes past the run sample the run's first position
+// again (which passed the bounds test, so its neighbours lie in the padded copy),
+// interpolate to alpha 0 and are neither read nor written in the destination.
+RENDER_AVX2_INLINE void BlendGroupsAvx2(const PaddedHand& padded, BYTE* dest, int32_t count, int32_t u, int32_t v,
+                                        int32_t du, int32_t dv) {
+  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
+  const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // u + k du in 32-bit wrapping arithmetic (the low half of each product).
+  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(columns, _mm256_set1_epi32(du)));
+  __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(columns, _mm256_set1_epi32(dv)));
+  const __m256i uStep = _mm256_set1_epi32(ColumnOfRun(0, du, 8)), vStep = _mm256_set1_epi32(ColumnOfRun(0, dv, 8));
+  const __m256i stride = _mm256_set1_epi32(padded.stride);
+  const __m256i one = _mm256_set1_epi32(kWeightOne);
+  const BYTE* pixels = padded.pixels.data();
+  for (int32_t left = count; left > 0; left -= 8, dest += 32) {
+    // The lanes of the run: all of them but in the last group.
+    const __m256i inRun = FirstLanesAvx2(left);
+    const __m256i groupU = _mm256_blendv_epi8(_mm256_set1_epi32(u), us, inRun);
+    const __m256i groupV = _mm256_blendv_epi8(_mm256_set1_epi32(v), vs, inRun);
+    const __m256i ix = CentreIndexLanesAvx2(groupU), iy = CentreIndexLanesAvx2(groupV);
+    alignas(32) int32_t start[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(start), StartLanesAvx2(ix, iy, stride));
+    const __m256i fx = OffsetLanesAvx2(groupU, ix), fy = OffsetLanesAvx2(groupV, iy);
+    const __m256i restX = _mm256_sub_epi32(one, fx), restY = _mm256_sub_epi32(one, fy);
+    const __m256i leftWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(restX, restY),
+                                                _mm256_slli_epi32(MultiplyWeightLanesAvx2(restX, fy), 16));
+    const __m256i rightWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(fx, restY),
+                                                 _mm256_slli_epi32(MultiplyWeightLanesAvx2(fx, fy), 16));
+    // Packed in pairs (0, 4), (1, 5), ... the eight pixels come out in order:
+    // samples 0 ... 3 in the low half, 4 ... 7 in the high one.
+    const __m256i first = _mm256_packs_epi32(PairChannelsAvx2<0>(start, leftWeights, rightWeights, pixels, rowBytes),
+                                             PairChannelsAvx2<1>(start, leftWeights, rightWeights, pixels, rowBytes));
+    const __m256i second = _mm256_packs_epi32(PairChannelsAvx2<2>(start, leftWeights, rightWeights, pixels, rowBytes),
+                                              PairChannelsAvx2<3>(start, leftWeights, rightWeights, pixels, rowBytes));
+    const __m256i mixed = _mm256_packus_epi16(first, second);
+    if (left >= 8)
+      BlendSourceOverEightAvx2(mixed, dest);
+    else
+      BlendSourceOverLanesAvx2(_mm256_and_si256(mixed, inRun), inRun, dest);
+    us = _mm256_add_epi32(us, uStep);
+    vs = _mm256_add_epi32(vs, vStep);
+  }
+}
+
+// A compiled run of `count` samples from (u, v) with AVX2: the samples with four
+// transparent neighbours at either end passed over eight at a time (by the padded
+// copy's reach), those between drawn in groups.
+RENDER_AVX2 __attribute__((noinline)) void BlendRunAvx2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                        int32_t u, int32_t v, int32_t du, int32_t dv) {
+  const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(columns, _mm256_set1_epi32(du)));
+  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(columns, _mm256_set1_epi32(dv)));
+  const __m256i stride = _mm256_set1_epi32(padded.stride);
+  // Samples base ... base + 7 (those below count).
+  auto reaching = [&](int32_t base) RENDER_AVX2 {
+    return ReachingLanesAvx2(padded, _mm256_add_epi32(us, _mm256_set1_epi32(ColumnOfRun(0, du, base))),
+                             _mm256_add_epi32(vs, _mm256_set1_epi32(ColumnOfRun(0, dv, base))), stride,
+                             FirstLanesAvx2(std::min(count - base, 8)));
+  };
+  int32_t first = 0;
+  for (;; first += 8) {
+    if (first >= count) return;  // every sample is transparent
+    const int lanes = reaching(first);
+    if (lanes != 0) {
+      first += __builtin_ctz(static_cast<unsigned>(lanes));
+      break;
+    }
+  }
+  // A sample at or after `first` is seen, so the search stops there at the latest.
+  int32_t last = count - 1;
+  for (;;) {
+    const int32_t base = std::max(first, last - 7);
+    const int lanes = reaching(base) & ((2 << (last - base)) - 1);
+    if (lanes != 0) {
+      last = base + 31 - __builtin_clz(static_cast<unsigned>(lanes));
+      break;
+    }
+    last = base - 1;
+  }
+  BlendGroupsAvx2(padded, dest + static_cast<ptrdiff_t>(first) * 4, last - first + 1, ColumnOfRun(u, du, first),
+                  ColumnOfRun(v, dv, first), du, dv);
+}
+#endif
 #endif
 
 // One sample that passed the bounds test, laid over the destination pixel.
@@ -313,6 +551,14 @@ void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest
       return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(k) * static_cast<uint32_t>(step));
     };
     int32_t first = 0, last = count - 1;
+#if defined(RENDER_AVX2_PATH)
+    if ((runtimeMask & (kShortcutGroupedSamples | kShortcutGroupedBlend | kShortcutAvx2)) ==
+            (kShortcutGroupedSamples | kShortcutGroupedBlend | kShortcutAvx2) &&
+        GroupsFit(padded) && !padded.reach.empty() && ProcessorHasAvx2()) {
+      BlendRunAvx2(padded, dest, count, u, v, du, dv);
+      return;
+    }
+#endif
     while (first <= last && TransparentAt(padded, rowBytes, at(u, du, first), at(v, dv, first))) ++first;
     while (last > first && TransparentAt(padded, rowBytes, at(u, du, last), at(v, dv, last))) --last;
     u = at(u, du, first);
@@ -320,23 +566,15 @@ void BlendCompiledRun(uint32_t runtimeMask, const PaddedHand& padded, BYTE* dest
     dest += static_cast<ptrdiff_t>(first) * 4;
     int32_t k = first;
     if ((runtimeMask & kShortcutGroupedSamples) && GroupsFit(padded)) {
-      __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, at(0, du, 2), at(0, du, 3)));
-      __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, at(0, dv, 2), at(0, dv, 3)));
-      const __m128i uStep = _mm_set1_epi32(at(0, du, 4)), vStep = _mm_set1_epi32(at(0, dv, 4));
-      const __m128i stride = _mm_set1_epi32(padded.stride);
-      const BYTE* pixels = padded.pixels.data();
-      for (; k + 3 <= last; k += 4, dest += 16) {
-        SampleGroup group;
-        WorkOutGroup(us, vs, stride, &group);
-        BlendGroupLane<0>(group, pixels, rowBytes, dest);
-        BlendGroupLane<1>(group, pixels, rowBytes, dest);
-        BlendGroupLane<2>(group, pixels, rowBytes, dest);
-        BlendGroupLane<3>(group, pixels, rowBytes, dest);
-        us = _mm_add_epi32(us, uStep);
-        vs = _mm_add_epi32(vs, vStep);
-      }
-      u = _mm_cvtsi128_si32(us);
-      v = _mm_cvtsi128_si32(vs);
+      // The groups go out of line, with their own registers; what is left of the
+      // run, fewer than four samples, takes the loop below.
+      const int32_t done = (runtimeMask & kShortcutGroupedBlend)
+                               ? BlendGroupsOfFourSse2(padded, dest, last - k + 1, u, v, du, dv)
+                               : BlendGroupsOneByOneSse2(padded, dest, last - k + 1, u, v, du, dv);
+      k += done;
+      dest += static_cast<ptrdiff_t>(done) * 4;
+      u = at(u, du, done);
+      v = at(v, dv, done);
     }
     for (; k <= last; ++k, dest += 4, u = WrappingAdd(u, du), v = WrappingAdd(v, dv)) {
       const int32_t ix = CentreIndexOfPassedSample(u), iy = CentreIndexOfPassedSample(v);
@@ -600,6 +838,14 @@ void MakePaddedHand(const DibSurface& src, PaddedHand* hand) {
   for (INT r = 0; r < hand->height; ++r)
     std::memcpy(hand->pixels.data() + (static_cast<ptrdiff_t>(r + kHandPadding) * hand->stride + kHandPadding) * 4,
                 src.pixels + static_cast<ptrdiff_t>(r) * src.width * 4, static_cast<size_t>(hand->width) * 4);
+  const INT rows = hand->height + 2 * kHandPadding;
+  hand->reach.assign(static_cast<size_t>(hand->stride) * rows + 3, 0);
+  const BYTE* pixels = hand->pixels.data();
+  auto seen = [&](INT r, INT c) { return pixels[(static_cast<ptrdiff_t>(r) * hand->stride + c) * 4 + 3] != 0; };
+  for (INT r = 0; r + 1 < rows; ++r)
+    for (INT c = 0; c + 1 < hand->stride; ++c)
+      hand->reach[static_cast<size_t>(r) * hand->stride + c] =
+          (seen(r, c) || seen(r, c + 1) || seen(r + 1, c) || seen(r + 1, c + 1)) ? 1 : 0;
 }
 
 void DrawRotatedEveryPixel(DibSurface dest, DibSurface src, const RotatedBlitSteps& steps) {

@@ -64,6 +64,10 @@ struct PaddedHand {
   INT stride = 0;  // pixels per padded row
   INT width = 0;   // the image's own size
   INT height = 0;
+  // Per padded pixel (and 3 bytes more, for 32-bit reads of the last), 1 where it
+  // or its neighbours to the right, below and below right have alpha: whether a
+  // sample whose neighbours start there can be seen.
+  std::vector<BYTE> reach;
   // The 8 bytes of neighbours (ix, iy) and (ix + 1, iy).
   const BYTE* Row(int32_t ix, int32_t iy) const {
     return pixels.data() + (static_cast<ptrdiff_t>(iy + kHandPadding) * stride + (ix + kHandPadding)) * 4;
