@@ -36,7 +36,6 @@ set(allowed_calls
   SHInitDialog)
 # The C runtime and zlib the item calls directly (statically linked or from msvcrt).
 set(allowed_runtime malloc free memcpy memset memcmp wcscat wcscmp wcslen wcsrchr cos sin sincos uncompress
-  inflateInit2_ inflateReset inflate inflateEnd adler32  # the loader's one stream for all records
   sqrt  # the loader's reach of a hand
   memmove atexit)  # what std::vector and the destructors of the composer's static tables call
 set(allowed_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll msimg32.dll msvcrt.dll aygshell.dll)

@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  zlib1g-dev libdeflate-dev libsqlite3-dev libfreetype-dev libpng-dev librsvg2-dev libsdl2-dev
+  zlib1g-dev libsqlite3-dev libfreetype-dev libpng-dev librsvg2-dev libsdl2-dev
   nlohmann-json3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev

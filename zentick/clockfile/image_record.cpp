@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "clockfile/loader.h"
-#include "clockfile/record_stream.h"
 #include "item/item.h"
 
 namespace {
@@ -88,6 +87,23 @@ bool HandFitsTheBlit(const RecordSetting& setting, INT width, INT height) {
   return reach <= kBlitReachPixels;  // false for NaN as well
 }
 
+// Adler-32 of the bytes (RFC 1950), to tell a stream whose data decoded whole but
+// whose check value disagrees from one damaged inside.
+DWORD Adler32(const BYTE* bytes, DWORD count) {
+  DWORD a = 1, b = 0;
+  while (count > 0) {
+    DWORD block = count < 5552 ? count : 5552;  // the most bytes before b could overflow
+    count -= block;
+    while (block-- > 0) {
+      a += *bytes++;
+      b += a;
+    }
+    a %= 65521;
+    b %= 65521;
+  }
+  return (b << 16) | a;
+}
+
 DWORD StoredAdler32(const BYTE* data, DWORD size) {
   const BYTE* trailer = data + size - 4;
   return static_cast<DWORD>(trailer[0]) << 24 | static_cast<DWORD>(trailer[1]) << 16 |
@@ -102,7 +118,7 @@ RecordFault StreamFault(int result, DWORD produced, DWORD room, DWORD uncompress
                         const BYTE* data, DWORD size, const BYTE* pixels) {
   if (result == Z_BUF_ERROR && produced == room)
     return uncompressedSize < imageBytes ? RecordLongerThanSizeField : RecordLongerThanImage;
-  if (result == Z_DATA_ERROR && size >= 6 && RecordCheckValue(pixels, produced) != StoredAdler32(data, size) &&
+  if (result == Z_DATA_ERROR && size >= 6 && Adler32(pixels, produced) != StoredAdler32(data, size) &&
       produced == room)
     return RecordStreamChecksum;
   return RecordStreamDamaged;
@@ -111,11 +127,6 @@ RecordFault StreamFault(int result, DWORD produced, DWORD room, DWORD uncompress
 }  // namespace
 
 void ReadImageRecordNoting(HANDLE file, ClockLayer* layer, RecordNote* note) {
-  RecordStream stream;
-  ReadImageRecordOn(file, layer, note, &stream);
-}
-
-void ReadImageRecordOn(HANDLE file, ClockLayer* layer, RecordNote* note, RecordStream* stream) {
   RecordNote scratch = {};
   if (note == nullptr) note = &scratch;
   // The results of these two moves are not tested: a failed one shows in the
@@ -170,7 +181,7 @@ void ReadImageRecordOn(HANDLE file, ClockLayer* layer, RecordNote* note, RecordS
 
   // Whatever the reason, a refused record is RecordInvalid to the item.
   const RecordSetting setting = {g_item.clockWidth, g_item.clockHeight, layer};
-  note->fault = CheckImageRecordOn(stream, record, recordSize, setting, layer, &note->produced);
+  note->fault = CheckImageRecord(record, recordSize, setting, layer, &note->produced);
   LocalFree(record);
   if (note->fault != RecordSound) throw ReadFailure{RecordInvalid};
 }
@@ -186,12 +197,6 @@ RecordFault CheckImageSides(INT width, INT height, const RecordSetting& setting)
 
 RecordFault CheckImageRecord(const BYTE* record, DWORD recordSize, const RecordSetting& setting, ClockLayer* layer,
                              DWORD* produced) {
-  RecordStream stream;
-  return CheckImageRecordOn(&stream, record, recordSize, setting, layer, produced);
-}
-
-RecordFault CheckImageRecordOn(RecordStream* stream, const BYTE* record, DWORD recordSize,
-                               const RecordSetting& setting, ClockLayer* layer, DWORD* produced) {
   *produced = 0;
   if (recordSize < kImageHeaderSize || memcmp(record, kImageMagic, sizeof(kImageMagic)) != 0) return RecordBadMagic;
   if (RecordI32(record, kImageFormatOffset) != kImageFormat) return RecordBadFormat;
@@ -223,7 +228,7 @@ RecordFault CheckImageRecordOn(RecordStream* stream, const BYTE* record, DWORD r
   const DWORD room = uncompressedSize < imageBytes ? uncompressedSize : imageBytes;
   uLongf length = room;
   const BYTE* data = record + kImageHeaderSize;
-  const int result = stream->Uncompress(image.pixels, &length, data, compressedSize);
+  const int result = uncompress(image.pixels, &length, data, compressedSize);
   if (result != Z_OK) {
     const RecordFault fault =
         StreamFault(result, static_cast<DWORD>(length), room, uncompressedSize, imageBytes, data, compressedSize,

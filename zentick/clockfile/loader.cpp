@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "clockfile/loader.h"
-#include "clockfile/record_stream.h"
 #include "item/item.h"
 
 namespace {
@@ -70,12 +69,10 @@ void ReadClockBody(HANDLE file, LoadNotes* notes) {
   }
 
   notes->stage = StageRecords;
-  if (layerCount == 0) return;
-  RecordStream stream;  // one zlib stream for all the records
   for (INT i = 0; i < layerCount; ++i) {
     RecordNote* note = &notes->records[i];
     notes->recordsSeen = i + 1;
-    ReadImageRecordOn(file, &g_item.layers[i], note, &stream);
+    ReadImageRecordNoting(file, &g_item.layers[i], note);
   }
 }
 

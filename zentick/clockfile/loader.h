@@ -58,12 +58,6 @@ RecordFault CheckImageSides(INT width, INT height, const RecordSetting& setting)
 RecordFault CheckImageRecord(const BYTE* record, DWORD recordSize, const RecordSetting& setting, ClockLayer* layer,
                              DWORD* produced);
 
-// The zlib stream a load decompresses its records on (clockfile/record_stream.h).
-class RecordStream;
-// CheckImageRecord on a stream that outlives the record.
-RecordFault CheckImageRecordOn(RecordStream* stream, const BYTE* record, DWORD recordSize,
-                               const RecordSetting& setting, ClockLayer* layer, DWORD* produced);
-
 // Where a load stopped and what it read, for tools that explain a clock file. The
 // loader fills it as it reads; the item itself passes none.
 enum LoadStage : LONG {
@@ -106,8 +100,6 @@ void ReadExact(HANDLE file, void* destination, DWORD count);
 void ReadImageRecord(HANDLE file, ClockLayer* layer);
 // ReadImageRecord, noting the record into *note (may be null).
 void ReadImageRecordNoting(HANDLE file, ClockLayer* layer, RecordNote* note);
-// ReadImageRecordNoting, decompressing on the load's stream.
-void ReadImageRecordOn(HANDLE file, ClockLayer* layer, RecordNote* note, RecordStream* stream);
 // record holds recordSize bytes: the 32-byte header and the data it was read with.
 // Returns the bytes of pixel data produced, 0 when the record is refused.
 DWORD DecodeImageRecord(const BYTE* record, DWORD recordSize, ClockLayer* layer);
