@@ -193,6 +193,33 @@ bool DeviceNameOf(const char* hostName, std::u16string* name) {
   return true;
 }
 
+namespace {
+
+// What one lstat tells of a host entry: the walk needs no other call for an entry
+// that is no link.
+struct EntryKind {
+  bool link = false;
+  bool folder = false;
+};
+
+bool KindOf(const std::string& hostPath, EntryKind* kind) {
+  struct stat info;
+  if (fstatat(AT_FDCWD, hostPath.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  kind->link = S_ISLNK(info.st_mode);
+  kind->folder = S_ISDIR(info.st_mode);
+  return true;
+}
+
+std::string MatchEntryOfKind(const std::string& hostFolder, const std::u16string& component, EntryKind* kind) {
+  std::string exact = HostChild(hostFolder, CeUtf16ToUtf8(component));
+  if (KindOf(exact, kind)) return exact;
+  std::string found = MatchEntry(hostFolder, component);
+  if (!found.empty() && !KindOf(found, kind)) return {};  // gone meanwhile
+  return found;
+}
+
+}  // namespace
+
 std::string MatchEntry(const std::string& hostFolder, const std::u16string& component) {
   std::string exact = HostChild(hostFolder, CeUtf16ToUtf8(component));
   if (Exists(exact)) return exact;
@@ -233,7 +260,8 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
     bool last = i + 1 == components.size();
     const std::u16string& component = components[i];
     std::string found;
-    if (error == ERROR_SUCCESS) found = MatchEntry(host, component);
+    EntryKind kind;
+    if (error == ERROR_SUCCESS) found = MatchEntryOfKind(host, component, &kind);
     if (found.empty()) {
       // Missing: the rest keeps the spelling it was given.
       host = HostChild(host, CeUtf16ToUtf8(component));
@@ -243,7 +271,7 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
     }
     host = found;
     // The folder on the way is inside the root, so only a link can lead out of it.
-    if (LeadsOutOfRoot(host)) {
+    if (kind.link && LeadsOutOfRoot(host)) {
       *out = ResolvedPath();
       return ERROR_ACCESS_DENIED;
     }
@@ -253,7 +281,7 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
     out->components.push_back(actual);
     if (last) {
       out->exists = true;
-    } else if (!IsFolder(host)) {
+    } else if (!(kind.link ? IsFolder(host) : kind.folder)) {
       error = ERROR_PATH_NOT_FOUND;
     }
   }

@@ -181,10 +181,12 @@ DWORD ReadSteady(FileObject& object, char* out, DWORD count, DWORD* done) {
     std::memcpy(out, object.ahead.get() + from, delivered);
   }
   DWORD error = ERROR_SUCCESS;
-  const size_t rest = count - delivered;
   const int64_t at = object.position + static_cast<int64_t>(delivered);
-  // Nothing lies at or past the end: no host call for it.
-  if (rest > 0 && at < object.steadySize) {
+  // Nothing lies at or past the end: no host call for it, nor for the part of a
+  // read that goes past it (the host would only answer that it is the end).
+  const size_t left = at < object.steadySize ? static_cast<size_t>(object.steadySize - at) : 0;
+  const size_t rest = std::min<size_t>(count - delivered, left);
+  if (rest > 0) {
     DWORD moved = 0;
     if (rest >= kReadAhead) {
       error = ReadAt(object.fd, out + delivered, rest, at, &moved);
@@ -192,7 +194,7 @@ DWORD ReadSteady(FileObject& object, char* out, DWORD count, DWORD* done) {
     } else {
       if (!object.ahead) object.ahead = std::make_unique<char[]>(kReadAhead);
       object.aheadLength = 0;
-      error = ReadAt(object.fd, object.ahead.get(), kReadAhead, at, &moved);
+      error = ReadAt(object.fd, object.ahead.get(), std::min(kReadAhead, left), at, &moved);
       object.aheadStart = at;
       object.aheadLength = moved;
       const size_t part = std::min<size_t>(rest, moved);
