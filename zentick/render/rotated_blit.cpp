@@ -239,10 +239,12 @@ inline int32_t ColumnOfRun(int32_t start, int32_t step, int32_t k) {
 }
 
 // The whole groups of four among `count` samples from (u, v) (each of which passed
-// the bounds test), interpolated and blended four at a time; returns how many
-// samples it drew. Out of line, so that the run's own loops keep their registers.
-__attribute__((noinline)) int32_t BlendGroupsOfFourSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
-                                                        int32_t u, int32_t v, int32_t du, int32_t dv) {
+// the bounds test): each group's positions, indices and weights worked out together
+// and handed to `blendGroup` with its four destination pixels; returns how many
+// samples it drew.
+template <typename BlendGroup>
+RENDER_INLINE int32_t ForEachGroupOfFour(const PaddedHand& padded, BYTE* dest, int32_t count, int32_t u, int32_t v,
+                                         int32_t du, int32_t dv, BlendGroup blendGroup) {
   const int32_t groups = count / 4;
   const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
   __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, ColumnOfRun(0, du, 2), ColumnOfRun(0, du, 3)));
@@ -253,34 +255,33 @@ __attribute__((noinline)) int32_t BlendGroupsOfFourSse2(const PaddedHand& padded
   for (int32_t g = 0; g < groups; ++g, dest += 16) {
     SampleGroup group;
     WorkOutGroup(us, vs, stride, &group);
-    BlendSourceOverFourSse2(InterpolateGroupSse2(group, pixels, rowBytes), dest);
+    blendGroup(group, pixels, rowBytes, dest);
     us = _mm_add_epi32(us, uStep);
     vs = _mm_add_epi32(vs, vStep);
   }
   return groups * 4;
 }
 
+// The groups interpolated and blended four at a time. Out of line (as the next), so
+// that the run's own loops keep their registers.
+__attribute__((noinline)) int32_t BlendGroupsOfFourSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
+                                                        int32_t u, int32_t v, int32_t du, int32_t dv) {
+  return ForEachGroupOfFour(padded, dest, count, u, v, du, dv,
+                            [](const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes, BYTE* four) {
+                              BlendSourceOverFourSse2(InterpolateGroupSse2(group, pixels, rowBytes), four);
+                            });
+}
+
 // The same with each sample of a group interpolated and blended on its own.
 __attribute__((noinline)) int32_t BlendGroupsOneByOneSse2(const PaddedHand& padded, BYTE* dest, int32_t count,
                                                           int32_t u, int32_t v, int32_t du, int32_t dv) {
-  const int32_t groups = count / 4;
-  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(padded.stride) * 4;
-  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, ColumnOfRun(0, du, 2), ColumnOfRun(0, du, 3)));
-  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, ColumnOfRun(0, dv, 2), ColumnOfRun(0, dv, 3)));
-  const __m128i uStep = _mm_set1_epi32(ColumnOfRun(0, du, 4)), vStep = _mm_set1_epi32(ColumnOfRun(0, dv, 4));
-  const __m128i stride = _mm_set1_epi32(padded.stride);
-  const BYTE* pixels = padded.pixels.data();
-  for (int32_t g = 0; g < groups; ++g, dest += 16) {
-    SampleGroup group;
-    WorkOutGroup(us, vs, stride, &group);
-    BlendGroupLane<0>(group, pixels, rowBytes, dest);
-    BlendGroupLane<1>(group, pixels, rowBytes, dest);
-    BlendGroupLane<2>(group, pixels, rowBytes, dest);
-    BlendGroupLane<3>(group, pixels, rowBytes, dest);
-    us = _mm_add_epi32(us, uStep);
-    vs = _mm_add_epi32(vs, vStep);
-  }
-  return groups * 4;
+  return ForEachGroupOfFour(padded, dest, count, u, v, du, dv,
+                            [](const SampleGroup& group, const BYTE* pixels, ptrdiff_t rowBytes, BYTE* four) {
+                              BlendGroupLane<0>(group, pixels, rowBytes, four);
+                              BlendGroupLane<1>(group, pixels, rowBytes, four);
+                              BlendGroupLane<2>(group, pixels, rowBytes, four);
+                              BlendGroupLane<3>(group, pixels, rowBytes, four);
+                            });
 }
 
 #if defined(RENDER_AVX2_PATH)
