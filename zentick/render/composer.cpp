@@ -445,7 +445,8 @@ void RenderPassByRows(DibSurface target, INT first, INT end, const HandAngles& a
       dirty.Add(Span{0, target.width});
     }
     BYTE* row = target.pixels + static_cast<ptrdiff_t>(height - 1 - y) * target.width * 4;
-    const RowRun* rowRuns = scratch.runs.data() + y;
+    // Hand h's run on row y stands at h * height + y; with no hands there are none.
+    const RowRun* rowRuns = scratch.runs.empty() ? nullptr : scratch.runs.data() + y;
     for (int k = 0; k < dirty.count; ++k)
       ComposeClip(scratch.layers, scratch.plans, rowRuns, static_cast<size_t>(height), y, dirty.span[k], mask, row);
   }
