@@ -23,6 +23,7 @@
 #include "support/clock_file_writer.h"
 #include "support/process_run.h"
 #include "support/registry_bytes.h"
+#include "today/today_items.h"
 
 namespace fs = std::filesystem;
 
@@ -241,7 +242,7 @@ TEST_F(HostileInputTest, TheOptionsAppletExitsOneWhenTheItemCouldNotSave) {
   const std::string tmp = FreshTmp(0);
   ProcessRun reset = RunBounded(Program("todayhost"), {"--device-root", device, "--reset-device"}, tmp);
   ASSERT_EQ(reset.status, 0) << reset.err;
-  const std::string items = "HKLM\\Software\\Microsoft\\Today\\Items";
+  const std::string items = "HKLM\\" + Ascii(kTodayItemsKey);
   const std::string settings = "HKLM\\" + Ascii(kSettingsKeyPath);
   ProcessRun added = RunBounded(Program("cereg"),
                                 {"--device-root", device, "set", items + "\\Elsewhere", "DLL", "REG_SZ",
