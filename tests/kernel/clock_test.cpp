@@ -77,6 +77,85 @@ TEST_F(ManualClock, SleepsEndInTheOrderOfTheirEnds) {
   EXPECT_EQ(endedOrder[0].load(), 3);
 }
 
+// Lets a test's sleepers end when it leaves early, before their threads are
+// waited for: the stop flag is raised and the clock turned real, which wakes every
+// sleep and ends what is left of it in real time.
+class EndSleepsOnExit {
+ public:
+  explicit EndSleepsOnExit(std::atomic<bool>* stop = nullptr) : stop_(stop) {}
+  ~EndSleepsOnExit() {
+    if (stop_) *stop_ = true;
+    CeClockUseReal();
+  }
+  EndSleepsOnExit(const EndSleepsOnExit&) = delete;
+  EndSleepsOnExit& operator=(const EndSleepsOnExit&) = delete;
+
+ private:
+  std::atomic<bool>* stop_;
+};
+
+// The host's round, many times over: the ticker sleeps a second, the driver waits
+// for it to sleep and moves the clock on. Every second ends exactly one sleep, at
+// its own device time, and the ticker is back asleep before the driver gives up
+// waiting: a wake lost or given too early shows here.
+TEST_F(ManualClock, EachSecondEndsOneSleepAtItsOwnTime) {
+  constexpr int kSeconds = 2000;
+  constexpr DWORD kOrigin = 0x1000;
+  ASSERT_TRUE(CeClockUseManual(&kNoon, kOrigin));
+  std::vector<DWORD> wokeAt;
+  wokeAt.reserve(kSeconds);
+  std::atomic<bool> stop{false};
+  TestThread ticker([&] {
+    for (int pass = 0; pass < kSeconds && !stop; ++pass) {
+      Sleep(1000);
+      wokeAt.push_back(GetTickCount());  // read by the driver only once the ticker sleeps again
+    }
+    return 0u;
+  });
+  ASSERT_TRUE(ticker.handle());
+  EndSleepsOnExit endSleeps(&stop);
+  for (int second = 0; second < kSeconds; ++second) {
+    ASSERT_TRUE(CeClockWaitForSleepers(1, 10000)) << "the ticker did not sleep again after second " << second;
+    ASSERT_EQ(wokeAt.size(), static_cast<size_t>(second)) << "a sleep ended before its second came";
+    if (second > 0) {
+      ASSERT_EQ(wokeAt.back(), kOrigin + 1000u * static_cast<DWORD>(second));
+    }
+    CeClockAdvance(999);
+    CeClockAdvance(1);
+  }
+  ASSERT_TRUE(ticker.EndsWithin(10000));
+  ASSERT_EQ(wokeAt.size(), static_cast<size_t>(kSeconds));
+  EXPECT_EQ(wokeAt.back(), kOrigin + 1000u * kSeconds);
+}
+
+// A wait for two sleepers is not ended by the first, and is by the second.
+TEST_F(ManualClock, AWaitForSleepersEndsWhenEnoughOfThemSleep) {
+  ASSERT_TRUE(CeClockUseManual(&kNoon, 0));
+  auto sleepASecond = [] {
+    Sleep(1000);
+    return 0u;
+  };
+  std::unique_ptr<TestThread> waiter, first, second;
+  EndSleepsOnExit endSleeps;
+  std::atomic<int> waitEnded{0};  // 0 running, 1 enough, 2 timed out
+  waiter = std::make_unique<TestThread>([&] {
+    waitEnded = CeClockWaitForSleepers(2, 10000) ? 1 : 2;
+    return 0u;
+  });
+  ASSERT_TRUE(waiter->handle());
+  first = std::make_unique<TestThread>(sleepASecond);
+  ASSERT_TRUE(first->handle());
+  ASSERT_TRUE(CeClockWaitForSleepers(1, 10000));
+  EXPECT_FALSE(waiter->EndsWithin(30)) << "one sleeper ended a wait for two";
+  second = std::make_unique<TestThread>(sleepASecond);
+  ASSERT_TRUE(second->handle());
+  EXPECT_TRUE(waiter->EndsWithin(10000));
+  EXPECT_EQ(waitEnded.load(), 1) << "the second sleeper did not wake the wait";
+  CeClockAdvance(1000);
+  EXPECT_TRUE(first->EndsWithin(10000));
+  EXPECT_TRUE(second->EndsWithin(10000));
+}
+
 TEST_F(ManualClock, TickCountStartsAtTheOriginAndWrapsAt32Bits) {
   struct Step {
     DWORD advance;
