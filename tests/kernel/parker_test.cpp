@@ -19,21 +19,21 @@ using std::chrono::milliseconds;
 constexpr auto kLongWait = std::chrono::seconds(20);
 
 TEST(Parker, AWakeGivenBeforeTheBlockEndsItAtOnce) {
-  ce::Parker& parker = *ce::Parker::Current();
-  parker.Unpark();
+  std::shared_ptr<ce::Parker> parker = ce::Parker::Current();
+  parker->Unpark();
   auto start = Clock::now();
-  parker.Park(start + kLongWait);
+  parker->Park(start + kLongWait);
   EXPECT_LT(Clock::now() - start, kLongWait / 2) << "the wake was lost and the block ran to its deadline";
 }
 
 TEST(Parker, OnlyOneWakeIsKeptAndADeadlineIsNotCutShort) {
-  ce::Parker& parker = *ce::Parker::Current();
-  parker.Unpark();
-  parker.Unpark();
-  parker.Park(Clock::now() + kLongWait);  // takes the one wake
+  std::shared_ptr<ce::Parker> parker = ce::Parker::Current();
+  parker->Unpark();
+  parker->Unpark();
+  parker->Park(Clock::now() + kLongWait);  // takes the one wake
   for (auto wait : {milliseconds(1), milliseconds(30)}) {
     auto deadline = Clock::now() + wait;
-    parker.Park(deadline);
+    parker->Park(deadline);
     EXPECT_GE(Clock::now(), deadline) << "a block of " << wait.count() << " ms ended early";
   }
 }

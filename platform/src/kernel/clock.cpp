@@ -112,10 +112,11 @@ class DeviceClock {
     if (mode_ != CeClockMode::Manual) return;
     advanced_ += milliseconds;
     // Only the sleepers whose end has come: the others would only look and sleep on.
+    Wakes wakes;
     for (const Sleeper* sleeper : sleepers_)
       if (sleeper->manual && sleeper->generation == generation_ && sleeper->target <= advanced_)
-        Pending().Add(*sleeper->parker);
-    WakePending(lock);
+        wakes.Add(sleeper->parker);
+    wakes.GiveUnlocked(lock);
   }
 
   DWORD TickCount() {
@@ -160,13 +161,13 @@ class DeviceClock {
     if (BlockedSleepers() >= count) return true;
     std::optional<Monotonic::time_point> deadline;
     if (timeoutMs != INFINITE) deadline = Monotonic::now() + Millis(timeoutMs);
-    SleeperWait self{count, &ce::Parker::Current()};
+    SleeperWait self{count, ce::Parker::Current()};
     sleeperWaits_.push_back(&self);
     bool enough = false;
     for (;;) {
       enough = BlockedSleepers() >= count;
       if (enough || (deadline && Monotonic::now() >= *deadline)) break;
-      Block(lock, **self.parker, deadline);
+      Block(lock, *self.parker, deadline);
     }
     std::erase(sleeperWaits_, &self);
     return enough;
@@ -190,8 +191,9 @@ class DeviceClock {
     mode_ = mode;
     ++generation_;
     // Sleepers look again at what is left of their sleep under the new mode.
-    for (const Sleeper* sleeper : sleepers_) Pending().Add(*sleeper->parker);
-    WakePending(lock);
+    Wakes wakes;
+    for (const Sleeper* sleeper : sleepers_) wakes.Add(sleeper->parker);
+    wakes.GiveUnlocked(lock);
   }
 
   // A thread inside Sleep, as the mode it went to sleep under sees it. Lives on
@@ -200,13 +202,13 @@ class DeviceClock {
     uint64_t generation;
     bool manual;
     uint64_t target;  // manual: the advanced_ that ends the sleep
-    const std::shared_ptr<ce::Parker>* parker;
+    std::shared_ptr<ce::Parker> parker;
   };
 
   // A thread in WaitForSleepers, waiting for `count` blocked sleepers.
   struct SleeperWait {
     unsigned count;
-    const std::shared_ptr<ce::Parker>* parker;
+    std::shared_ptr<ce::Parker> parker;
   };
 
   // Threads blocked in Sleep under the current mode whose time has not come. A
@@ -218,33 +220,26 @@ class DeviceClock {
     return count;
   }
 
-  // The parkers a call of this thread is to wake once the clock's lock is let go.
+  // The parkers a call is to wake. They are woken with the lock let go: a thread
+  // woken while the lock is held, running at once on the same core, would only
+  // block on the lock and cost a second hand-off. Nothing is missed meanwhile: the
+  // woken look again under the lock, and a parker keeps a wake given before its
+  // thread blocks. Shared: the woken may move on before the wake.
   class Wakes {
    public:
     void Add(const std::shared_ptr<ce::Parker>& parker) { parkers_.push_back(parker); }
     bool Empty() const { return parkers_.empty(); }
-    void Give() {
+    // Lets the lock go (when there is anyone to wake) and wakes them.
+    void GiveUnlocked(std::unique_lock<std::mutex>& lock) {
+      if (parkers_.empty()) return;
+      lock.unlock();
       for (const auto& parker : parkers_) parker->Unpark();
       parkers_.clear();
     }
 
    private:
-    std::vector<std::shared_ptr<ce::Parker>> parkers_;  // shared: the woken may move on before the wake
+    std::vector<std::shared_ptr<ce::Parker>> parkers_;
   };
-  static Wakes& Pending() {
-    thread_local Wakes wakes;
-    return wakes;
-  }
-
-  // Wakes what Pending holds with the lock let go: a thread woken while the lock
-  // is held, running at once on the same core, would only block on the lock and
-  // cost a second hand-off. Nothing is missed meanwhile: the woken look again under
-  // the lock, and a parker keeps a wake given before its thread blocks.
-  static void WakePending(std::unique_lock<std::mutex>& lock) {
-    if (Pending().Empty()) return;
-    lock.unlock();
-    Pending().Give();
-  }
 
   // Lets the lock go, blocks until woken (or the deadline), and takes the lock again.
   static void Block(std::unique_lock<std::mutex>& lock, ce::Parker& parker,
@@ -259,10 +254,11 @@ class DeviceClock {
     sleepers_.push_back(sleeper);
     if (sleeperWaits_.empty()) return;
     unsigned blocked = BlockedSleepers();
+    Wakes wakes;
     for (const SleeperWait* wait : sleeperWaits_)
-      if (blocked >= wait->count) Pending().Add(*wait->parker);
-    if (Pending().Empty()) return;
-    WakePending(lock);
+      if (blocked >= wait->count) wakes.Add(wait->parker);
+    if (wakes.Empty()) return;
+    wakes.GiveUnlocked(lock);
     lock.lock();
   }
 
@@ -297,9 +293,9 @@ uint64_t DeviceClock::SleepManual(std::unique_lock<std::mutex>& lock, uint64_t r
   uint64_t from = advanced_;
   uint64_t target = forever ? kNever : from + remaining;
   uint64_t generation = generation_;
-  Sleeper self{generation, true, target, &ce::Parker::Current()};
+  Sleeper self{generation, true, target, ce::Parker::Current()};
   EnterSleep(lock, &self);
-  while (advanced_ < target && generation_ == generation) Block(lock, **self.parker);
+  while (advanced_ < target && generation_ == generation) Block(lock, *self.parker);
   LeaveSleep(&self);
   if (advanced_ >= target) return 0;
   return forever ? remaining : remaining - (advanced_ - from);
@@ -310,15 +306,15 @@ uint64_t DeviceClock::SleepManual(std::unique_lock<std::mutex>& lock, uint64_t r
 uint64_t DeviceClock::SleepReal(std::unique_lock<std::mutex>& lock, uint64_t remaining, bool forever) {
   uint64_t generation = generation_;
   auto switched = [&] { return generation_ != generation; };
-  Sleeper self{generation, false, 0, &ce::Parker::Current()};
+  Sleeper self{generation, false, 0, ce::Parker::Current()};
   EnterSleep(lock, &self);
   if (forever) {
-    while (!switched()) Block(lock, **self.parker);
+    while (!switched()) Block(lock, *self.parker);
     LeaveSleep(&self);
     return remaining;
   }
   auto deadline = Monotonic::now() + Millis(remaining);
-  while (!switched() && Monotonic::now() < deadline) Block(lock, **self.parker, deadline);
+  while (!switched() && Monotonic::now() < deadline) Block(lock, *self.parker, deadline);
   bool modeChanged = switched();
   LeaveSleep(&self);
   auto now = Monotonic::now();

@@ -42,9 +42,23 @@ static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int
 
 }  // namespace
 
-const std::shared_ptr<Parker>& Parker::Current() {
-  thread_local const std::shared_ptr<Parker> mine = std::make_shared<Parker>();
-  return mine;
+namespace {
+
+// The thread's parker, and whether it is gone: a call made while the thread is
+// ending, after its thread-local objects went (a destructor that sleeps), gets a
+// parker of its own for that call.
+thread_local bool threadParkerGone = false;
+struct ThreadParker {
+  std::shared_ptr<Parker> parker = std::make_shared<Parker>();
+  ~ThreadParker() { threadParkerGone = true; }
+};
+
+}  // namespace
+
+std::shared_ptr<Parker> Parker::Current() {
+  if (threadParkerGone) return std::make_shared<Parker>();
+  thread_local ThreadParker mine;
+  return mine.parker;
 }
 
 void Parker::Park(std::optional<std::chrono::steady_clock::time_point> deadline) {

@@ -21,7 +21,7 @@ class Parker {
  public:
   // The calling thread's parker, made on its first call. Shared, so that a waker
   // that let its lock go may still wake a thread that has meanwhile moved on.
-  static const std::shared_ptr<Parker>& Current();
+  static std::shared_ptr<Parker> Current();
 
   // Blocks until a wake comes (or one came since the last return), the deadline
   // passes, or the host returns early. Only the owning thread blocks on it.
