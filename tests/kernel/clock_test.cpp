@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <thread>
 
 #include "kernel/kernel_test_util.h"
 
@@ -543,6 +544,39 @@ TEST_F(OtherClocks, RealTicksFollowRealSleeps) {
     Sleep(ms);
     EXPECT_GE(GetTickCount() - before, ms) << "Sleep(" << ms << ") ended early";
   }
+}
+
+// A thread's last objects may sleep as they go, after the clock's own per-thread
+// parts of that thread are gone: the sleep still sleeps its time and ends.
+TEST_F(OtherClocks, ASleepAsTheThreadEndsStillSleepsItsTime) {
+  CeClockUseReal();
+  struct Result {
+    std::atomic<bool> done{false};
+    std::atomic<DWORD> slept{0};
+  };
+  static Result result;
+  result.done = false;
+  struct SleepsAtTheEnd {
+    ~SleepsAtTheEnd() {
+      DWORD before = GetTickCount();
+      Sleep(20);
+      result.slept = GetTickCount() - before;
+      result.done = true;
+    }
+    void Touch() {}
+  };
+  TestThread thread([] {
+    // Made before the thread's first sleep, so gone after the clock's parts of it.
+    thread_local SleepsAtTheEnd last;
+    last.Touch();
+    Sleep(1);
+    return 0u;
+  });
+  ASSERT_TRUE(thread.handle());
+  ASSERT_TRUE(thread.EndsWithin(10000));
+  for (int i = 0; i < 1000 && !result.done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(result.done) << "the last sleep did not end";
+  EXPECT_GE(result.slept.load(), 20u);
 }
 
 }  // namespace
