@@ -108,8 +108,10 @@ DWORD OpenFile(const WCHAR* fileName, const OpenRequest& request, HANDLE* handle
     if (request.share.write && !created && (AttributesOf(info) & FILE_ATTRIBUTE_READONLY)) {
       return ERROR_ACCESS_DENIED;
     }
-    int flags = fcntl(fd.fd, F_GETFL);
-    if (flags < 0 || fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return ErrorFromErrno(errno);
+    // Of the flags the open was given, O_NONBLOCK is the only one that F_SETFL
+    // changes (the others are kept whatever it is given): setting none clears it
+    // without asking the host for the flags first.
+    if (fcntl(fd.fd, F_SETFL, 0) != 0) return ErrorFromErrno(errno);
 
     {
       ShareGuard guard(fd.fd);
@@ -192,7 +194,8 @@ DWORD ReadSteady(FileObject& object, char* out, DWORD count, DWORD* done) {
       error = ReadAt(object.fd, out + delivered, rest, at, &moved);
       delivered += moved;
     } else {
-      if (!object.ahead) object.ahead = std::make_unique<char[]>(kReadAhead);
+      // Left unfilled: only what a read puts in it is ever copied out.
+      if (!object.ahead) object.ahead.reset(new char[kReadAhead]);
       object.aheadLength = 0;
       error = ReadAt(object.fd, object.ahead.get(), std::min(kReadAhead, left), at, &moved);
       object.aheadStart = at;
