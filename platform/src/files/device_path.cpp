@@ -243,6 +243,12 @@ std::string MatchEntry(const std::string& hostFolder, const std::u16string& comp
   return HostChild(hostFolder, best);
 }
 
+std::string SpelledHostPath(const std::vector<std::u16string>& components) {
+  std::string host = CeDeviceRoot();
+  for (const std::u16string& component : components) host = HostChild(host, CeUtf16ToUtf8(component));
+  return host;
+}
+
 DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
   *out = ResolvedPath();
   std::vector<std::u16string> components;
