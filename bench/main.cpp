@@ -4,8 +4,6 @@
 //   clock_bench [--clocks=DIR] [--save-scaled-clocks=DIR] [Google Benchmark flags]
 //
 // Load/<clock>                      LoadClockFile of a clock file, freed between loads
-// LoadAndFree/<clock>               the same load and the freeing of what it made,
-//                                   timed together
 // BareUncompress/<clock>            uncompress of the same file's records, in memory,
 //                                   into buffers already made: what a load is held to
 // Render/<clock>/<side>/<pass>/...  RenderFrame(1, 1) ("full") or RenderFrame(0, 1)
@@ -154,24 +152,6 @@ void BenchLoad(benchmark::State& state, const std::string& name, uint64_t fileBy
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileBytes));
   state.counters["pixel_bytes_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(pixelBytes), benchmark::Counter::kIsRate);
-}
-
-// A load and ReleaseClockResources after it, timed together: what a program that
-// loads again and again pays, whatever part of a load's work falls to the freeing
-// (the platform clears the pixel memory it keeps when it is freed).
-void BenchLoadAndFree(benchmark::State& state, const std::string& name) {
-  ForgetLoadedClock();
-  for (auto _ : state) {
-    PrepareItemForLoad(name);
-    LoadClockFile();
-    if (g_item.error.code != kErrorNone) {
-      state.SkipWithError((name + ": " + DescribeItemError()).c_str());
-      break;
-    }
-    ReleaseClockResources();
-  }
-  ReleaseClockResources();
-  state.SetItemsProcessed(state.iterations());
 }
 
 enum class Variant {
@@ -588,8 +568,6 @@ int main(int argc, char** argv) {
   for (const SampleClockFile& load : loads) {
     benchmark::RegisterBenchmark(("Load/" + load.name).c_str(), BenchLoad, load.name, load.bytes, load.pixelBytes,
                                  load.label)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("LoadAndFree/" + load.name).c_str(), BenchLoadAndFree, load.name)
         ->Unit(benchmark::kMicrosecond);
     if (!RegisterBareUncompress(load.name, device.ClockPath(load.name), &error)) {
       std::fprintf(stderr, "clock_bench: %s\n", error.c_str());

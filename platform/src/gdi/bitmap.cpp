@@ -17,12 +17,7 @@ namespace {
 // anew) then gets memory that is already its own: fresh pages from the host cost
 // far more than the clearing of warm ones (a page fault for every 4 KB; on a
 // virtual machine several microseconds each), and the C heap gives large freed
-// blocks back to the host. A kept block is cleared when it is kept, and so is
-// known to be zero when it is handed out again: nobody writes memory that was
-// freed. Its memory is likelier in the caches right after its bitmap's last use
-// than at the next bitmap's birth (a load decompresses its pictures, and so
-// pushes the freed blocks out, before it makes its buffers): the same clearing
-// costs less there.
+// blocks back to the host. A kept block is cleared when it is handed out again.
 // Under AddressSanitizer nothing is kept, so that it sees every block come and go.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kHeapWatched = true;
@@ -68,21 +63,10 @@ BYTE* TakeKept(size_t size) {
   return nullptr;
 }
 
-bool HasRoomFor(const KeptMemory& kept, size_t size) {
-  return kept.blocks.size() < kMostKeptBlocks && kept.bytes + size <= kMostKeptBytes;
-}
-
-// Keeps the block, cleared, or returns false when there is no room for it. It is
-// cleared outside the lock, before any bitmap can be handed it.
 bool Keep(BYTE* bytes, size_t size) {
   KeptMemory& kept = Kept();
-  {
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    if (!HasRoomFor(kept, size)) return false;
-  }
-  std::memset(bytes, 0, size);
   std::lock_guard<std::mutex> lock(kept.mutex);
-  if (!HasRoomFor(kept, size)) return false;  // filled meanwhile by another thread
+  if (kept.blocks.size() >= kMostKeptBlocks || kept.bytes + size > kMostKeptBytes) return false;
   kept.blocks.push_back(KeptBlock{bytes, size});
   kept.bytes += size;
   return true;
@@ -93,8 +77,8 @@ PixelMemory PixelMemory::Zeroed(size_t bytes) {
   PixelMemory memory;
   memory.kept_ = !kHeapWatched && bytes >= kKeptFrom;
   memory.bytes_ = memory.kept_ ? TakeKept(bytes) : nullptr;
-  // A kept block is zero since it was kept.
-  if (memory.bytes_ == nullptr) memory.bytes_ = static_cast<BYTE*>(std::calloc(bytes, 1));
+  if (memory.bytes_ != nullptr) std::memset(memory.bytes_, 0, bytes);
+  else memory.bytes_ = static_cast<BYTE*>(std::calloc(bytes, 1));
   memory.size_ = bytes;
   return memory;
 }
