@@ -58,13 +58,13 @@ int OpenNoInterrupt(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-// Opens or creates the host file as the disposition asks. Sets *created.
 // The host flags of every open: no blocking on what is no file (pipes, devices)
 // until it is known to be a file.
 int HostOpenFlags(const OpenRequest& request) {
   return O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (request.share.write ? O_RDWR : O_RDONLY);
 }
 
+// Opens or creates the host file as the disposition asks. Sets *created.
 DWORD OpenHostFile(const std::string& host, const OpenRequest& request, Descriptor* out, bool* created) {
   int flags = HostOpenFlags(request);
   *created = false;
@@ -152,7 +152,8 @@ DWORD OpenFile(const WCHAR* fileName, const OpenRequest& request, HANDLE* handle
     if (attempt == 0 && openedAsSpelled) {
       fd.fd = spelled.release();
     } else {
-      // A file deleted before the guard below is looked for afresh, by the walk.
+      // A file deleted before the guard below is looked for afresh, by the walk,
+      // also when the first open did without it.
       if (path.host.empty()) {
         error = ResolveDevicePath(fileName, PathKind::Name, &path);
         if (error != ERROR_SUCCESS) return error;
