@@ -130,6 +130,56 @@ TEST_F(DevicePathTest, APathThatNamesNothingSaysWhetherTheFileOrAFolderIsMissing
   }
 }
 
+// An open for reading finds the file by any spelling of its path: the one it has
+// on the host, other letter case, "." and "..", and the exact name where two
+// differ only in case.
+TEST_F(DevicePathTest, AnOpenFindsTheFileByAnySpellingOfItsPath) {
+  const struct {
+    const char16_t* devicePath;
+    const char* text;
+  } cases[] = {
+      {u"\\Windows\\Clock.clv", "clock"},        {u"\\WINDOWS\\clock.CLV", "clock"},
+      {u"\\Windows\\Sub\\..\\Clock.clv", "clock"}, {u"Windows\\.\\Sub\\deep.TXT", "deep"},
+      {u"\\Docs\\Case.txt", "mixed"},            {u"\\Docs\\CASE.txt", "upper"},
+      {u"\\docs\\case.txt", "upper"},
+  };
+  for (const auto& c : cases) {
+    HANDLE file = OpenDevice(c.devicePath, GENERIC_READ);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(c.devicePath);
+    char buffer[16] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof(buffer), &read, nullptr));
+    EXPECT_EQ(std::string(buffer, read), c.text) << Narrow(c.devicePath);
+    CloseHandle(file);
+  }
+}
+
+// Without a folder at the device root, no path below it names anything: every
+// such path lacks a folder, and nothing is made on the host for it.
+TEST_F(DevicePathTest, WithoutTheRootFolderEveryPathLacksAFolder) {
+  const std::string missing = device_.path() + "/missing-root";
+  const std::string file = device_.HostPath("Windows/Clock.clv");
+  for (const std::string& root : {missing, file}) {
+    SCOPED_TRACE(root);
+    CeSetDeviceRoot(root.c_str());
+    for (const char16_t* path : {u"\\absent.clv", u"\\Windows\\Clock.clv", u"\\Clock.clv"}) {
+      SetLastError(kSentinel);
+      EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES) << Narrow(path);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << Narrow(path);
+      SetLastError(kSentinel);
+      EXPECT_EQ(OpenDevice(path, GENERIC_READ), INVALID_HANDLE_VALUE) << Narrow(path);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << Narrow(path);
+      SetLastError(kSentinel);
+      EXPECT_EQ(CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE)
+          << Narrow(path);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND)) << Narrow(path);
+    }
+    CeSetDeviceRoot(device_.path().c_str());
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(std::filesystem::file_size(file), 5u);  // "clock", untouched
+}
+
 TEST_F(DevicePathTest, TheDeviceRootItselfIsAFolder) {
   EXPECT_EQ(GetFileAttributesW(u"\\"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_EQ(GetFileAttributesW(u"/"), DWORD(FILE_ATTRIBUTE_DIRECTORY));

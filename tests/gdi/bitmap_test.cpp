@@ -94,6 +94,45 @@ TEST(CreateDIBSection, ANewSectionReadsZeroWhereAnEarlierOneWasWritten) {
   }
 }
 
+// The memory of a large section comes back to the next section of its size. One
+// byte left anywhere by the section before must be gone: at either end, around
+// the 256-byte marks, around a sixteenth and the middle of the memory, and in a
+// size that is no multiple of 256. A section left zero, handed out again, reads
+// zero, and what is written into it then is gone in turn.
+TEST(CreateDIBSection, ANewSectionReadsZeroWhereTheOneBeforeLeftASingleByte) {
+  const struct { LONG width, height; } sizes[] = {{128, 128}, {240, 240}, {481, 35}};
+  for (const auto& size : sizes) {
+    const size_t bytes = static_cast<size_t>(size.width) * size.height * 4;
+    const size_t probe = bytes / 16;
+    const size_t places[] = {0,         1,         255,           256,           257,       probe - 1, probe,
+                             probe + 1, bytes / 2, bytes / 2 + 3, bytes - 256,   bytes - 13, bytes - 2, bytes - 1};
+    for (size_t place : places) {
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", byte " << place);
+      for (BYTE value : {BYTE{0x01}, BYTE{0x80}}) {
+        void* bits = nullptr;
+        HBITMAP bitmap = MakeDib(size.width, size.height, &bits);
+        ASSERT_NE(bits, nullptr);
+        auto* pixels = static_cast<BYTE*>(bits);
+        ASSERT_EQ(std::count(pixels, pixels + bytes, 0), static_cast<long>(bytes));
+        pixels[place] = value;
+        DeleteObject(Obj(bitmap));
+
+        HBITMAP next = MakeDib(size.width, size.height, &bits);
+        ASSERT_NE(bits, nullptr);
+        pixels = static_cast<BYTE*>(bits);
+        ASSERT_EQ(std::count(pixels, pixels + bytes, 0), static_cast<long>(bytes)) << "value " << int{value};
+        DeleteObject(Obj(next));
+        next = MakeDib(size.width, size.height, &bits);
+        ASSERT_NE(bits, nullptr);
+        pixels = static_cast<BYTE*>(bits);
+        ASSERT_EQ(std::count(pixels, pixels + bytes, 0), static_cast<long>(bytes));
+        std::memset(pixels + place, 0x5A, std::min<size_t>(bytes - place, 300));
+        DeleteObject(Obj(next));
+      }
+    }
+  }
+}
+
 TEST(CreateDIBSection, EachBitmapHasItsOwnMemory) {
   void* a = nullptr;
   void* b = nullptr;

@@ -144,6 +144,18 @@ TEST_F(LoadTest, TwoFilesAreTwoModulesButTwoNamesOfOneFileAreOne) {
   EXPECT_EQ(Reasons(first), (std::vector<DWORD>{DLL_PROCESS_ATTACH, DLL_PROCESS_DETACH}));
 }
 
+// A module's file name is the device's spelling of its path, whatever the case of
+// the name it was loaded by.
+TEST_F(LoadTest, TheFileNameIsSpelledAsOnTheDevice) {
+  Install("fixture.dll", "Windows/Skins/Other.dll");
+  HMODULE module = LoadLibraryW(u"\\WINDOWS\\skins\\OTHER.dll");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(FileName(module), u"\\Windows\\Skins\\Other.dll");
+  EXPECT_EQ(LoadLibraryW(u"\\Windows\\Skins\\Other.dll"), module);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 typedef INT_PTR (*AddFunction)(int, int);
 typedef INT_PTR (*AnswerFunction)();
 typedef INT_PTR (*TwiceFunction)(int);

@@ -210,9 +210,12 @@ bool KindOf(const std::string& hostPath, EntryKind* kind) {
   return true;
 }
 
-std::string MatchEntryOfKind(const std::string& hostFolder, const std::u16string& component, EntryKind* kind) {
+// *spelledAsGiven tells that the entry has the component's own spelling.
+std::string MatchEntryOfKind(const std::string& hostFolder, const std::u16string& component, EntryKind* kind,
+                             bool* spelledAsGiven) {
   std::string exact = HostChild(hostFolder, CeUtf16ToUtf8(component));
-  if (KindOf(exact, kind)) return exact;
+  *spelledAsGiven = KindOf(exact, kind);
+  if (*spelledAsGiven) return exact;
   std::string found = MatchEntry(hostFolder, component);
   if (!found.empty() && !KindOf(found, kind)) return {};  // gone meanwhile
   return found;
@@ -240,6 +243,12 @@ std::string MatchEntry(const std::string& hostFolder, const std::u16string& comp
   return HostChild(hostFolder, best);
 }
 
+std::string SpelledHostPath(const std::vector<std::u16string>& components) {
+  std::string host = CeDeviceRoot();
+  for (const std::u16string& component : components) host = HostChild(host, CeUtf16ToUtf8(component));
+  return host;
+}
+
 DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
   *out = ResolvedPath();
   std::vector<std::u16string> components;
@@ -253,15 +262,16 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
     out->exists = IsFolder(host);
     return out->exists ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
   }
-  if (!IsFolder(host)) {
-    error = ERROR_PATH_NOT_FOUND;
-  }
   for (size_t i = 0; i < components.size(); ++i) {
     bool last = i + 1 == components.size();
     const std::u16string& component = components[i];
     std::string found;
     EntryKind kind;
-    if (error == ERROR_SUCCESS) found = MatchEntryOfKind(host, component, &kind);
+    bool spelledAsGiven = false;
+    if (error == ERROR_SUCCESS) found = MatchEntryOfKind(host, component, &kind, &spelledAsGiven);
+    // The root itself is looked at only when nothing is found in it: an entry
+    // found in it shows that it is a folder.
+    if (i == 0 && found.empty() && !IsFolder(host)) error = ERROR_PATH_NOT_FOUND;
     if (found.empty()) {
       // Missing: the rest keeps the spelling it was given.
       host = HostChild(host, CeUtf16ToUtf8(component));
@@ -275,9 +285,11 @@ DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out) {
       *out = ResolvedPath();
       return ERROR_ACCESS_DENIED;
     }
-    std::u16string actual;
+    // An entry of the component's own spelling has the component for its device
+    // name (a checked component survives the trip to UTF-8 and back).
+    std::u16string actual = component;
     size_t slash = found.rfind('/');
-    if (!DeviceNameOf(found.c_str() + slash + 1, &actual)) actual = component;
+    if (!spelledAsGiven && !DeviceNameOf(found.c_str() + slash + 1, &actual)) actual = component;
     out->components.push_back(actual);
     if (last) {
       out->exists = true;

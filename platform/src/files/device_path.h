@@ -41,6 +41,10 @@ struct ResolvedPath {
 // errors of SplitDevicePath.
 DWORD ResolveDevicePath(const WCHAR* path, PathKind kind, ResolvedPath* out);
 
+// The host path of components each spelled as given, as ResolveDevicePath makes it
+// when every one of them is found under its own spelling.
+std::string SpelledHostPath(const std::vector<std::u16string>& components);
+
 // Whether a host entry is a symbolic link whose target is not inside the device
 // root (a link that cannot be resolved counts as leading out). An entry that is
 // no link is taken to be where its folder is.

@@ -1,11 +1,14 @@
 // Opening, reading, writing and seeking files.
 #include <ceemu.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -55,9 +58,15 @@ int OpenNoInterrupt(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+// The host flags of every open: no blocking on what is no file (pipes, devices)
+// until it is known to be a file.
+int HostOpenFlags(const OpenRequest& request) {
+  return O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (request.share.write ? O_RDWR : O_RDONLY);
+}
+
 // Opens or creates the host file as the disposition asks. Sets *created.
 DWORD OpenHostFile(const std::string& host, const OpenRequest& request, Descriptor* out, bool* created) {
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (request.share.write ? O_RDWR : O_RDONLY);
+  int flags = HostOpenFlags(request);
   *created = false;
   for (;;) {
     int fd = -1;
@@ -88,17 +97,70 @@ DWORD OpenHostFile(const std::string& host, const OpenRequest& request, Descript
   }
 }
 
+// Whether the host offers openat2 (Linux 5.6); once it says it does not, it is not asked again.
+std::atomic<bool> openWithoutLinksOffered{true};
+
+// Opens an existing file whose path, each component spelled as given, runs through
+// no symbolic link at all (the root's own path included), or returns false with
+// nothing open. The walk of ResolveDevicePath would find each entry under its own
+// spelling and no link to look into, and OpenHostFile would open that same path:
+// opened at once, the file is where the walk would have led, with none of its host
+// calls. Whatever keeps this from opening (a spelling that differs, a link, any
+// error) leaves the open to the walk, which answers as it always does.
+bool OpenSpelledAsGiven(const WCHAR* fileName, const OpenRequest& request, Descriptor* out) {
+#if defined(SYS_openat2) && defined(RESOLVE_NO_SYMLINKS)
+  if (request.disposition != OPEN_EXISTING && request.disposition != TRUNCATE_EXISTING) return false;
+  if (!openWithoutLinksOffered.load(std::memory_order_relaxed)) return false;
+  std::vector<std::u16string> components;
+  if (SplitDevicePath(fileName, PathKind::Name, &components) != ERROR_SUCCESS || components.empty()) return false;
+  const std::string host = SpelledHostPath(components);
+  open_how how = {};
+  how.flags = static_cast<uint64_t>(HostOpenFlags(request));
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd;
+  do {
+    fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof(how));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOSYS) openWithoutLinksOffered.store(false, std::memory_order_relaxed);
+    return false;
+  }
+  out->fd = static_cast<int>(fd);
+  return true;
+#else
+  (void)fileName;
+  (void)request;
+  (void)out;
+  return false;
+#endif
+}
+
 DWORD OpenFile(const WCHAR* fileName, const OpenRequest& request, HANDLE* handle, bool* existed) {
+  Descriptor spelled;
+  const bool openedAsSpelled = OpenSpelledAsGiven(fileName, request, &spelled);
   ResolvedPath path;
-  DWORD error = ResolveDevicePath(fileName, PathKind::Name, &path);
-  if (error != ERROR_SUCCESS) return error;
-  if (path.components.empty()) return request.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
+  DWORD error = ERROR_SUCCESS;
+  if (!openedAsSpelled) {
+    error = ResolveDevicePath(fileName, PathKind::Name, &path);
+    if (error != ERROR_SUCCESS) return error;
+    if (path.components.empty()) return request.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED;
+  }
 
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Descriptor fd;
     bool created = false;
-    error = OpenHostFile(path.host, request, &fd, &created);
-    if (error != ERROR_SUCCESS) return error;
+    if (attempt == 0 && openedAsSpelled) {
+      fd.fd = spelled.release();
+    } else {
+      // A file deleted before the guard below is looked for afresh, by the walk,
+      // also when the first open did without it.
+      if (path.host.empty()) {
+        error = ResolveDevicePath(fileName, PathKind::Name, &path);
+        if (error != ERROR_SUCCESS) return error;
+      }
+      error = OpenHostFile(path.host, request, &fd, &created);
+      if (error != ERROR_SUCCESS) return error;
+    }
 
     struct stat info;
     if (fstat(fd.fd, &info) != 0) return ErrorFromErrno(errno);
@@ -108,8 +170,10 @@ DWORD OpenFile(const WCHAR* fileName, const OpenRequest& request, HANDLE* handle
     if (request.share.write && !created && (AttributesOf(info) & FILE_ATTRIBUTE_READONLY)) {
       return ERROR_ACCESS_DENIED;
     }
-    int flags = fcntl(fd.fd, F_GETFL);
-    if (flags < 0 || fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return ErrorFromErrno(errno);
+    // Of the flags the open was given, O_NONBLOCK is the only one that F_SETFL
+    // changes (the others are kept whatever it is given): setting none clears it
+    // without asking the host for the flags first.
+    if (fcntl(fd.fd, F_SETFL, 0) != 0) return ErrorFromErrno(errno);
 
     {
       ShareGuard guard(fd.fd);
@@ -192,7 +256,8 @@ DWORD ReadSteady(FileObject& object, char* out, DWORD count, DWORD* done) {
       error = ReadAt(object.fd, out + delivered, rest, at, &moved);
       delivered += moved;
     } else {
-      if (!object.ahead) object.ahead = std::make_unique<char[]>(kReadAhead);
+      // Left unfilled: only what a read puts in it is ever copied out.
+      if (!object.ahead) object.ahead.reset(new char[kReadAhead]);
       object.aheadLength = 0;
       error = ReadAt(object.fd, object.ahead.get(), std::min(kReadAhead, left), at, &moved);
       object.aheadStart = at;
