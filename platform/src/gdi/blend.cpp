@@ -121,8 +121,18 @@ inline int32_t SkipTransparent(const BYTE* from, int32_t i, int32_t count) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   auto at = [&](int32_t n) { return reinterpret_cast<const __m128i*>(from + 4 * static_cast<ptrdiff_t>(n)); };
-  // Sixteen at a time while all are clear, then four; the pixel where four stop
-  // being clear is found from the comparison's mask.
+  // Thirty-two at a time while all are clear (a clock's seconds buffer is mostly
+  // clear rows), then sixteen, then four; the pixel where four stop being clear is
+  // found from the comparison's mask.
+  while (i + 32 <= count) {
+    const __m128i* p = at(i);
+    const __m128i low = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    const __m128i high = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p + 4), _mm_loadu_si128(p + 5)),
+                                      _mm_or_si128(_mm_loadu_si128(p + 6), _mm_loadu_si128(p + 7)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(low, high), zero)) != 0xFFFF) break;
+    i += 32;
+  }
   while (i + 16 <= count) {
     const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at(i)), _mm_loadu_si128(at(i) + 1)),
                                      _mm_or_si128(_mm_loadu_si128(at(i) + 2), _mm_loadu_si128(at(i) + 3)));
