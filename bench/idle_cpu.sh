@@ -63,7 +63,7 @@ export CE_DEVICE_ROOT="$work/device"
 mkdir -p "$CE_DEVICE_ROOT"
 "$todayhost" --reset-device --snapshot "$work/first.png" >/dev/null
 if [ "$clock" != Meridian ]; then
-  "$bin/cereg" set 'HKLM\Software\Microsoft\Today\Items\Orvane Velmora Clock' ClockFileName sz "$clock" >/dev/null
+  "$bin/cereg" set 'HKLM\Software\Microsoft\Today\Items\Orvane Velmora Clock' ClockFileName REG_SZ "$clock" >/dev/null
 fi
 
 # ---- Instructions (callgrind) -------------------------------------------------
