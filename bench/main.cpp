@@ -182,7 +182,8 @@ uint32_t ShortcutsOf(Variant variant) {
   constexpr uint32_t kLever6Shortcuts = render::kShortcutGroupedBlend | render::kShortcutAvx2;
   // The composer's row shortcuts: the step from rows_before to ours.
   constexpr uint32_t kRowShortcuts =
-      render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
+      render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows |
+      render::kShortcutBandedRuns;
   switch (variant) {
     case Variant::General:
       return 0;

@@ -424,6 +424,18 @@ RENDER_AVX2 __attribute__((noinline)) void BlendRunAvx2(const PaddedHand& padded
                              _mm256_add_epi32(vs, _mm256_set1_epi32(ColumnOfRun(0, dv, base))), stride,
                              FirstLanesAvx2(std::min(count - base, 8)));
   };
+  // A run that begins and ends on samples that can be seen (most runs the bands
+  // cut) needs no search, nor its gathers: the samples between that cannot be
+  // seen interpolate to alpha 0 and leave their pixels alone.
+  auto seen = [&](int32_t k) {
+    const int32_t ix = CentreIndexOfPassedSample(ColumnOfRun(u, du, k));
+    const int32_t iy = CentreIndexOfPassedSample(ColumnOfRun(v, dv, k));
+    return padded.reach[static_cast<size_t>(iy + kHandPadding) * padded.stride + (ix + kHandPadding)] != 0;
+  };
+  if (seen(0) && seen(count - 1)) {
+    BlendGroupsAvx2(padded, dest, count, u, v, du, dv);
+    return;
+  }
   int32_t first = 0;
   for (;; first += 8) {
     if (first >= count) return;  // every sample is transparent
@@ -814,6 +826,89 @@ OpaqueBox OpaqueBoxOf(const DibSurface& image) {
   }
   if (box.right < 0) return OpaqueBox();
   return box;
+}
+
+OpaqueBands OpaqueBandsOf(const DibSurface& image) {
+  OpaqueBands bands;
+  const OpaqueBox box = OpaqueBoxOf(image);
+  if (box.empty()) return bands;
+  bands.count = 1;
+  bands.band[0] = box;
+  const INT rows = box.top - box.bottom + 1;
+  if (rows < 2 || rows > kMaxBandedRows) return bands;
+  // Row i of the box (memory row box.bottom + i): its first and last columns with
+  // alpha, last < first when it has none.
+  std::vector<INT> first(static_cast<size_t>(rows)), last(static_cast<size_t>(rows));
+  for (INT i = 0; i < rows; ++i) {
+    const BYTE* row = image.pixels + static_cast<ptrdiff_t>(box.bottom + i) * image.width * 4;
+    INT a = box.left, b = box.right;
+    while (a <= b && row[a * 4 + 3] == 0) ++a;
+    while (b >= a && row[b * 4 + 3] == 0) --b;
+    first[static_cast<size_t>(i)] = a;
+    last[static_cast<size_t>(i)] = b;
+  }
+  // least[k][j]: the least area of rows 0 ... j in k + 1 bands; from[k][j] where
+  // the last of them starts.
+  constexpr int64_t kNone = INT64_MAX;
+  std::vector<int64_t> least[kMaxOpaqueBands];
+  std::vector<INT> from[kMaxOpaqueBands];
+  for (int k = 0; k < kMaxOpaqueBands; ++k) {
+    least[k].assign(static_cast<size_t>(rows), kNone);
+    from[k].assign(static_cast<size_t>(rows), 0);
+  }
+  for (INT j = 0; j < rows; ++j) {
+    INT low = box.right + 1, high = box.left - 1;
+    for (INT i = j; i >= 0; --i) {
+      const size_t at = static_cast<size_t>(i);
+      if (last[at] >= first[at]) {
+        low = std::min(low, first[at]);
+        high = std::max(high, last[at]);
+      }
+      const int64_t columns = high >= low ? high - low + 1 : 0;
+      const int64_t area = static_cast<int64_t>(j - i + 1) * (columns + 2);
+      if (i == 0) {
+        least[0][static_cast<size_t>(j)] = area;
+        continue;
+      }
+      for (int k = 1; k < kMaxOpaqueBands; ++k) {
+        const int64_t before = least[k - 1][at - 1];
+        if (before != kNone && before + area < least[k][static_cast<size_t>(j)]) {
+          least[k][static_cast<size_t>(j)] = before + area;
+          from[k][static_cast<size_t>(j)] = i;
+        }
+      }
+    }
+  }
+  // Fewer bands unless more make the area smaller.
+  int best = 0;
+  for (int k = 1; k < kMaxOpaqueBands; ++k)
+    if (least[k][static_cast<size_t>(rows - 1)] < least[best][static_cast<size_t>(rows - 1)]) best = k;
+  OpaqueBox found[kMaxOpaqueBands];
+  int count = 0;
+  for (INT j = rows - 1, k = best; k >= 0; --k) {
+    const INT start = k == 0 ? 0 : from[k][static_cast<size_t>(j)];
+    OpaqueBox band;
+    band.left = box.right + 1;
+    band.right = box.left - 1;
+    band.bottom = rows;
+    band.top = -1;
+    for (INT i = start; i <= j; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      if (last[at] < first[at]) continue;
+      band.left = std::min(band.left, first[at]);
+      band.right = std::max(band.right, last[at]);
+      band.bottom = std::min(band.bottom, i);
+      band.top = std::max(band.top, i);
+    }
+    j = start - 1;
+    if (band.top < 0) continue;  // rows without alpha draw nothing
+    band.bottom += box.bottom;
+    band.top += box.bottom;
+    found[count++] = band;
+  }
+  bands.count = count;
+  for (int k = 0; k < count; ++k) bands.band[k] = found[count - 1 - k];  // lowest rows first
+  return bands;
 }
 
 SampleBounds TrimmedBounds(const DibSurface& src, const OpaqueBox& box) {

@@ -163,6 +163,7 @@ class SteppedAxis {
 // the plain sums the axes step.
 class RowRunStepper {
  public:
+  RowRunStepper() = default;
   RowRunStepper(const RotatedBlitSteps& steps, const SampleBounds& bounds, int32_t width, int32_t firstRow)
       : lastColumn_(static_cast<int64_t>(width) - 1),
         u_(static_cast<int64_t>(steps.u0) - static_cast<int64_t>(firstRow) * steps.dv, steps.du, -int64_t{steps.dv},
@@ -181,8 +182,16 @@ class RowRunStepper {
   }
 
  private:
-  int64_t lastColumn_;
+  int64_t lastColumn_ = -1;
   SteppedAxis u_, v_;
 };
+
+// The hull of a row's runs through several bounds: from the first column of any
+// of them to the last (first > last, as {1, 0}, when all are empty).
+inline ColumnRun HullOf(ColumnRun hull, ColumnRun run) {
+  if (run.first > run.last) return hull;
+  if (hull.first > hull.last) return run;
+  return ColumnRun{std::min(hull.first, run.first), std::max(hull.last, run.last)};
+}
 
 }  // namespace render
