@@ -414,16 +414,6 @@ RENDER_AVX2_INLINE void BlendGroupsAvx2(const PaddedHand& padded, BYTE* dest, in
 // copy's reach), those between drawn in groups.
 RENDER_AVX2 __attribute__((noinline)) void BlendRunAvx2(const PaddedHand& padded, BYTE* dest, int32_t count,
                                                         int32_t u, int32_t v, int32_t du, int32_t dv) {
-  const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(columns, _mm256_set1_epi32(du)));
-  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(columns, _mm256_set1_epi32(dv)));
-  const __m256i stride = _mm256_set1_epi32(padded.stride);
-  // Samples base ... base + 7 (those below count).
-  auto reaching = [&](int32_t base) RENDER_AVX2 {
-    return ReachingLanesAvx2(padded, _mm256_add_epi32(us, _mm256_set1_epi32(ColumnOfRun(0, du, base))),
-                             _mm256_add_epi32(vs, _mm256_set1_epi32(ColumnOfRun(0, dv, base))), stride,
-                             FirstLanesAvx2(std::min(count - base, 8)));
-  };
   // A run that begins and ends on samples that can be seen (most runs the bands
   // cut) needs no search, nor its gathers: the samples between that cannot be
   // seen interpolate to alpha 0 and leave their pixels alone.
@@ -436,6 +426,16 @@ RENDER_AVX2 __attribute__((noinline)) void BlendRunAvx2(const PaddedHand& padded
     BlendGroupsAvx2(padded, dest, count, u, v, du, dv);
     return;
   }
+  const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(columns, _mm256_set1_epi32(du)));
+  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(columns, _mm256_set1_epi32(dv)));
+  const __m256i stride = _mm256_set1_epi32(padded.stride);
+  // Samples base ... base + 7 (those below count).
+  auto reaching = [&](int32_t base) RENDER_AVX2 {
+    return ReachingLanesAvx2(padded, _mm256_add_epi32(us, _mm256_set1_epi32(ColumnOfRun(0, du, base))),
+                             _mm256_add_epi32(vs, _mm256_set1_epi32(ColumnOfRun(0, dv, base))), stride,
+                             FirstLanesAvx2(std::min(count - base, 8)));
+  };
   int32_t first = 0;
   for (;; first += 8) {
     if (first >= count) return;  // every sample is transparent

@@ -171,6 +171,10 @@ class RowRunStepper {
         v_(static_cast<int64_t>(steps.v0) + static_cast<int64_t>(firstRow) * steps.du, steps.dv, steps.du,
            bounds.vLow, bounds.vLimit) {}
   // This row's run (first > last when it is empty, as {1, 0}), then on to the next row.
+  // Inline in the composer's loops, which call it for every row of every hand.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   ColumnRun Next() {
     int64_t first = 0, last = lastColumn_;
     u_.Narrow(&first, &last);
