@@ -321,20 +321,20 @@ RENDER_AVX2_INLINE __m256i MultiplyWeightLanesAvx2(__m256i a, __m256i b) {
   return DivideLanesAvx2<WeightProductReciprocal>(_mm256_add_epi32(_mm256_madd_epi16(a, b), _mm256_set1_epi32(kWeightHalf)));
 }
 
-// Samples j and j + 4 of a group interpolated: j's four channels in the low
-// 128-bit half, j + 4's in the high one.
-template <int kPair>
+// Samples kLow and kHigh of a group interpolated: kLow's four channels in the low
+// 128-bit half, kHigh's in the high one.
+template <int kLow, int kHigh>
 RENDER_AVX2_INLINE __m256i PairChannelsAvx2(const int32_t* start, __m256i leftWeights, __m256i rightWeights,
                                            const BYTE* pixels, ptrdiff_t rowBytes) {
-  const BYTE* low = pixels + static_cast<ptrdiff_t>(start[kPair]) * 4;
-  const BYTE* high = pixels + static_cast<ptrdiff_t>(start[kPair + 4]) * 4;
+  const BYTE* low = pixels + static_cast<ptrdiff_t>(start[kLow]) * 4;
+  const BYTE* high = pixels + static_cast<ptrdiff_t>(start[kHigh]) * 4;
   const __m128i lowPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + rowBytes)));
   const __m128i highPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)),
                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high + rowBytes)));
   const __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(lowPairs), highPairs, 1);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i lanes = _mm256_setr_epi32(kPair, kPair, kPair, kPair, kPair + 4, kPair + 4, kPair + 4, kPair + 4);
+  const __m256i lanes = _mm256_setr_epi32(kLow, kLow, kLow, kLow, kHigh, kHigh, kHigh, kHigh);
   const __m256i sums =
       _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), _mm256_permutevar8x32_epi32(leftWeights, lanes)),
                        _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), _mm256_permutevar8x32_epi32(rightWeights, lanes)));
@@ -393,13 +393,27 @@ RENDER_AVX2_INLINE void BlendGroupsAvx2(const PaddedHand& padded, BYTE* dest, in
                                                 _mm256_slli_epi32(MultiplyWeightLanesAvx2(restX, fy), 16));
     const __m256i rightWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(fx, restY),
                                                  _mm256_slli_epi32(MultiplyWeightLanesAvx2(fx, fy), 16));
-    // Packed in pairs (0, 4), (1, 5), ... the eight pixels come out in order:
-    // samples 0 ... 3 in the low half, 4 ... 7 in the high one.
-    const __m256i first = _mm256_packs_epi32(PairChannelsAvx2<0>(start, leftWeights, rightWeights, pixels, rowBytes),
-                                             PairChannelsAvx2<1>(start, leftWeights, rightWeights, pixels, rowBytes));
-    const __m256i second = _mm256_packs_epi32(PairChannelsAvx2<2>(start, leftWeights, rightWeights, pixels, rowBytes),
-                                              PairChannelsAvx2<3>(start, leftWeights, rightWeights, pixels, rowBytes));
-    const __m256i mixed = _mm256_packus_epi16(first, second);
+    __m256i mixed;
+    if (left > 4) {
+      // Packed in pairs (0, 4), (1, 5), ... the eight pixels come out in order:
+      // samples 0 ... 3 in the low half, 4 ... 7 in the high one.
+      const __m256i first =
+          _mm256_packs_epi32(PairChannelsAvx2<0, 4>(start, leftWeights, rightWeights, pixels, rowBytes),
+                             PairChannelsAvx2<1, 5>(start, leftWeights, rightWeights, pixels, rowBytes));
+      const __m256i second =
+          _mm256_packs_epi32(PairChannelsAvx2<2, 6>(start, leftWeights, rightWeights, pixels, rowBytes),
+                             PairChannelsAvx2<3, 7>(start, leftWeights, rightWeights, pixels, rowBytes));
+      mixed = _mm256_packus_epi16(first, second);
+    } else {
+      // A last group of at most four samples interpolates only those, in pairs
+      // (0, 1) and (2, 3): packed, the halves hold samples 0, 2 and 1, 3, put in
+      // order by one permute; lanes 4 ... 7 come out 0.
+      const __m256i words =
+          _mm256_packs_epi32(PairChannelsAvx2<0, 1>(start, leftWeights, rightWeights, pixels, rowBytes),
+                             PairChannelsAvx2<2, 3>(start, leftWeights, rightWeights, pixels, rowBytes));
+      mixed = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, _mm256_setzero_si256()),
+                                          _mm256_setr_epi32(0, 4, 1, 5, 2, 2, 2, 2));
+    }
     if (left >= 8)
       BlendSourceOverEightAvx2(mixed, dest);
     else
