@@ -193,16 +193,14 @@ struct RowRun {
   bool checked;
 };
 
-// The same cut to the hull of the runs through the hand's bands. Each band's run
-// passes the bands' bounds, which lie within the hand's, and a row's positions lie
-// on a segment, so every sample of the hull passes the hand's bounds too. Wrapping
-// does not depend on the bounds: a row that wraps for one band does for all.
 // The banded runs stepped from row to row: each band's runs over the rows it can
 // reach (a short band, such as a ring, reaches few), joined into each row's hull.
 void StepBandedRuns(const HandPlan& plan, INT width, INT height, INT firstRow, INT lastRow, RowRun* runs,
                     RowSpans* spans) {
   for (INT y = firstRow; y <= lastRow; ++y) runs[y] = RowRun{1, 0, false};
   for (int b = 0; b < plan.bandCount; ++b) {
+    // No position of the blit wraps (the caller's test, which does not depend on
+    // the bounds), so the band's rows are limited and it can be stepped.
     INT bandFirst, bandLast;
     render::RowsThatCanPass(plan.steps, plan.bands[b], width, height, &bandFirst, &bandLast);
     bandFirst = std::max(bandFirst, firstRow);
@@ -218,6 +216,10 @@ void StepBandedRuns(const HandPlan& plan, INT width, INT height, INT firstRow, I
   for (INT y = firstRow; y <= lastRow; ++y) spans[y].Add(Span{runs[y].first, runs[y].last + 1});
 }
 
+// A hand's runs cut to the hull of the runs through its bands. Each band's run
+// passes the band's bounds, which lie within the hand's, and a row's positions lie
+// on a segment, so every sample of the hull passes the hand's bounds too. Wrapping
+// does not depend on the bounds: a row that wraps for one band does for all.
 void PlanBandedRuns(const HandPlan& plan, INT width, INT height, bool canStep, INT firstRow, INT lastRow, uint32_t mask,
                     RowRun* runs, RowSpans* spans) {
   if ((mask & render::kShortcutSteppedRuns) && canStep) {

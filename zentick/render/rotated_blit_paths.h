@@ -60,8 +60,8 @@ SampleBounds TrimmedBounds(const DibSurface& src, const OpaqueBox& box);
 // ring or counterweight gets a narrow box for its shaft and a wide one for the
 // ring alone, where its whole box would be wide everywhere. The split is the one
 // of least area (rows x (columns + 2)), with fewer bands where more would not
-// make it smaller; one band, the opaque box, when the image is taller than
-// kMaxBandedRows (the search takes rows squared); none when it is transparent.
+// make it smaller; one band, the opaque box, when its rows with alpha span more
+// than kMaxBandedRows (the search takes rows squared); none when it is transparent.
 inline constexpr int kMaxOpaqueBands = 3;
 inline constexpr INT kMaxBandedRows = 1024;
 struct OpaqueBands {
