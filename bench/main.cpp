@@ -180,9 +180,10 @@ uint32_t ShortcutsOf(Variant variant) {
   constexpr uint32_t lever3 = lever2 | render::kShortcutSse2;
   // The groups blended together (eight at a time with AVX2): the step from lever5 to rows_before.
   constexpr uint32_t kLever6Shortcuts = render::kShortcutGroupedBlend | render::kShortcutAvx2;
-  // The composer's row shortcuts: the step from rows_before to ours.
+  // The composer's row shortcuts and the banded runs: the step from rows_before to ours.
   constexpr uint32_t kRowShortcuts =
-      render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
+      render::kShortcutSteppedRuns | render::kShortcutDrawnPremultiply | render::kShortcutReachedRows |
+      render::kShortcutBandedRuns;
   switch (variant) {
     case Variant::General:
       return 0;

@@ -143,8 +143,8 @@ void SummaryReporter::Finalize() {
   Append(&table, "lever0: the per-pixel shortcuts alone; 1: + work only where the hands are; 2: + division-free;\n");
   Append(&table, "3: + SSE2; 4: + the compiled runs; 5: + four samples' positions and weights at once; 6 (rows_before):\n");
   Append(&table, "+ four (with AVX2, eight) samples interpolated and blended at once; 7: + the composer's row shortcuts\n");
-  Append(&table, "(stepped runs, drawn premultiply, reached rows: ours). diff: pixman's frame against ours, per\n");
-  Append(&table, "channel in levels of 255.\n");
+  Append(&table, "(stepped runs, drawn premultiply, reached rows, banded runs: ours). diff: pixman's frame against\n");
+  Append(&table, "ours, per channel in levels of 255.\n");
   if (toConsole_)
     inner_->GetOutputStream() << table << std::flush;
   else

@@ -66,6 +66,21 @@ std::vector<BYTE> RandomImage(std::mt19937_64& random, INT width, INT height) {
   return pixels;
 }
 
+// Most hands as the samples draw them: a narrow shaft with a wider part (a ring, a
+// counterweight) somewhere along it, so that their rows' spans differ.
+void ShapeAsHand(std::vector<BYTE>& pixels, INT width, INT height, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  if (random() % 3 == 0 || width < 3) return;
+  const INT shaftFirst = static_cast<INT>(random() % (width / 2 + 1));
+  const INT shaftLast = shaftFirst + static_cast<INT>(random() % 3);
+  const INT ringFirst = static_cast<INT>(random() % height), ringRows = static_cast<INT>(1 + random() % 5);
+  for (INT r = 0; r < height; ++r) {
+    if (r >= ringFirst && r < ringFirst + ringRows) continue;
+    for (INT c = 0; c < width; ++c)
+      if (c < shaftFirst || c > shaftLast) pixels[(static_cast<size_t>(r) * width + c) * 4 + 3] = 0;
+  }
+}
+
 TestClock RandomClock(std::mt19937_64& random) {
   TestClock clock;
   clock.width = static_cast<INT>(8 + random() % 57);
@@ -97,6 +112,7 @@ TestClock RandomClock(std::mt19937_64& random) {
       if (crowded) layer.x = static_cast<float>(random() % clock.width) + 0.25f;
     }
     layer.pixels = RandomImage(random, layer.width, layer.height);
+    if (layer.kind != Image) ShapeAsHand(layer.pixels, layer.width, layer.height, random());
     clock.layers.push_back(layer);
   }
   return clock;
@@ -224,8 +240,10 @@ std::vector<uint32_t> ShortcutCases() {
   // The row loop's own shortcuts, each on the rows they work in: kept from one
   // render to the next, narrow, and with a placed image copied first.
   for (uint32_t shortcut : {render::kShortcutSteppedRuns, render::kShortcutDrawnPremultiply,
-                            render::kShortcutReachedRows})
+                            render::kShortcutReachedRows, render::kShortcutBandedRuns})
     cases.push_back(kRowLoopBase | shortcut);
+  // The banded runs stepped from row to row, as the renderer ships them.
+  cases.push_back(kRowLoopBase | render::kShortcutBandedRuns | render::kShortcutSteppedRuns);
   return cases;
 }
 

@@ -80,6 +80,7 @@ using render::Span;
 
 struct LayerPrep {
   render::OpaqueBox box;
+  render::OpaqueBands bands;               // hands
   render::PaddedHand padded;              // hands
   std::vector<render::ColumnRun> imageRuns;  // placed images: per source memory row
 };
@@ -164,6 +165,7 @@ void PrepareRetainedFrame(uint32_t mask) {
       prep.imageRuns = ImageRuns(layer.image);
     } else if (layer.kind == HourHand || layer.kind == MinuteHand || layer.kind == SecondHand) {
       prep.box = render::OpaqueBoxOf(layer.image);
+      prep.bands = render::OpaqueBandsOf(layer.image);
       render::MakePaddedHand(layer.image, &prep.padded);
     }
   }
@@ -179,6 +181,10 @@ struct HandPlan {
   render::RotatedBlitSteps steps;
   render::SampleBounds bounds;
   INT firstRow, lastRow;  // outside them the hand's runs are empty
+  // With the banded runs, the bounds of each band (within `bounds`); none when
+  // the hand's runs are cut to `bounds` alone.
+  int bandCount;
+  render::SampleBounds bands[render::kMaxOpaqueBands];
 };
 
 struct RowRun {
@@ -187,10 +193,64 @@ struct RowRun {
   bool checked;
 };
 
+// The banded runs stepped from row to row: each band's runs over the rows it can
+// reach (a short band, such as a ring, reaches few), joined into each row's hull.
+void StepBandedRuns(const HandPlan& plan, INT width, INT height, INT firstRow, INT lastRow, RowRun* runs,
+                    RowSpans* spans) {
+  for (INT y = firstRow; y <= lastRow; ++y) runs[y] = RowRun{1, 0, false};
+  for (int b = 0; b < plan.bandCount; ++b) {
+    // No position of the blit wraps (the caller's test, which does not depend on
+    // the bounds), so the band's rows are limited and it can be stepped.
+    INT bandFirst, bandLast;
+    render::RowsThatCanPass(plan.steps, plan.bands[b], width, height, &bandFirst, &bandLast);
+    bandFirst = std::max(bandFirst, firstRow);
+    bandLast = std::min(bandLast, lastRow);
+    if (bandFirst > bandLast) continue;
+    render::RowRunStepper stepper(plan.steps, plan.bands[b], width, bandFirst);
+    for (INT y = bandFirst; y <= bandLast; ++y) {
+      const render::ColumnRun hull = render::HullOf(render::ColumnRun{runs[y].first, runs[y].last}, stepper.Next());
+      runs[y].first = hull.first;
+      runs[y].last = hull.last;
+    }
+  }
+  for (INT y = firstRow; y <= lastRow; ++y) spans[y].Add(Span{runs[y].first, runs[y].last + 1});
+}
+
+// A hand's runs cut to the hull of the runs through its bands. Each band's run
+// passes the band's bounds, which lie within the hand's, and a row's positions lie
+// on a segment, so every sample of the hull passes the hand's bounds too. Wrapping
+// does not depend on the bounds: a row that wraps for one band does for all.
+void PlanBandedRuns(const HandPlan& plan, INT width, INT height, bool canStep, INT firstRow, INT lastRow, uint32_t mask,
+                    RowRun* runs, RowSpans* spans) {
+  if ((mask & render::kShortcutSteppedRuns) && canStep) {
+    StepBandedRuns(plan, width, height, firstRow, lastRow, runs, spans);
+    return;
+  }
+  const render::StepInverses inverses = render::InversesOf(plan.steps.du, plan.steps.dv);
+  for (INT y = firstRow; y <= lastRow; ++y) {
+    int32_t u, v;
+    render::RowStart(plan.steps, y, &u, &v);
+    RowRun& out = runs[y];
+    render::ColumnRun hull{1, 0};
+    bool linear = true;
+    for (int b = 0; b < plan.bandCount && linear; ++b) {
+      render::ColumnRun run;
+      linear = render::ColumnsInside(u, v, plan.steps.du, plan.steps.dv, inverses, width, plan.bands[b], &run);
+      hull = render::HullOf(hull, run);
+    }
+    out = linear ? RowRun{hull.first, hull.last, false} : RowRun{0, width - 1, true};
+    spans[y].Add(Span{out.first, out.last + 1});
+  }
+}
+
 // Each hand's run in rows firstRow ... lastRow, solved per row or (with the stepped
 // runs, where no position wraps) stepped from the row before.
-void PlanRuns(const HandPlan& plan, INT width, bool canStep, INT firstRow, INT lastRow, uint32_t mask,
+void PlanRuns(const HandPlan& plan, INT width, INT height, bool canStep, INT firstRow, INT lastRow, uint32_t mask,
               RowRun* runs, RowSpans* spans) {
+  if (plan.bandCount > 0) {
+    PlanBandedRuns(plan, width, height, canStep, firstRow, lastRow, mask, runs, spans);
+    return;
+  }
   if ((mask & render::kShortcutSteppedRuns) && canStep) {
     render::RowRunStepper stepper(plan.steps, plan.bounds, width, firstRow);
     for (INT y = firstRow; y <= lastRow; ++y) {
@@ -227,6 +287,10 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
                                           layer.y);
     plan.bounds = (mask & render::kShortcutTrimmedRuns) ? render::TrimmedBounds(layer.image, g_retained.prep[i].box)
                                                         : render::BoundsOf(layer.image);
+    // One band is the box itself: nothing to cut beyond it.
+    const render::OpaqueBands& bands = g_retained.prep[i].bands;
+    plan.bandCount = (mask & render::kShortcutBandedRuns) && bands.count > 1 ? bands.count : 0;
+    for (int b = 0; b < plan.bandCount; ++b) plan.bands[b] = render::TrimmedBounds(layer.image, bands.band[b]);
     plans->push_back(plan);
   }
   // Each hand's runs are written for the rows it reaches and read only there.
@@ -245,7 +309,7 @@ void PlanHands(const DibSurface& target, INT first, INT end, const HandAngles& a
     if (plan.firstRow > plan.lastRow) continue;
     spans->first = std::min(spans->first, plan.firstRow);
     spans->last = std::max(spans->last, plan.lastRow);
-    PlanRuns(plan, width, canStep, plan.firstRow, plan.lastRow, mask, runs->data() + h * static_cast<size_t>(height),
+    PlanRuns(plan, width, height, canStep, plan.firstRow, plan.lastRow, mask, runs->data() + h * static_cast<size_t>(height),
              spans->rows.data());
   }
 }
@@ -465,7 +529,8 @@ void RenderPassWhole(DibSurface* target, INT first, INT end, const HandAngles& a
 void RenderPass(DibSurface* target, INT first, INT end, const HandAngles& angles, Pass pass, uint32_t mask) {
   constexpr uint32_t kRowShortcuts = render::kShortcutRetainedFrame | render::kShortcutTrimmedRuns |
                                      render::kShortcutCopyFirstLayer | render::kShortcutSteppedRuns |
-                                     render::kShortcutDrawnPremultiply | render::kShortcutReachedRows;
+                                     render::kShortcutDrawnPremultiply | render::kShortcutReachedRows |
+                                     render::kShortcutBandedRuns;
   if (!(mask & kRowShortcuts)) {
     RenderPassWhole(target, first, end, angles, pass);
     return;

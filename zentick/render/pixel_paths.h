@@ -50,6 +50,10 @@
 //    premultiplying leaves as they are.
 //  - ReachedRows: with the retained frame, the composer's row loop visits only the
 //    rows that the old or the new hands reach; the others have nothing to redraw.
+//  - BandedRuns: in the composer, each hand's run of a row is cut to the hull of
+//    its runs through the bands of its rows with alpha (OpaqueBandsOf), instead
+//    of its whole non-transparent box: outside every band's box each sample has
+//    four transparent neighbours and leaves the pixel alone.
 //  - Sse2: vector forms (x86's SSE2, part of every x86-64 processor) where the
 //    build targets them; elsewhere the scalar forms serve.
 // Each blit reads the switches once, before its loops.
@@ -80,8 +84,9 @@ enum PixelShortcut : uint32_t {
   kShortcutSteppedRuns = 1u << 16,
   kShortcutDrawnPremultiply = 1u << 17,
   kShortcutReachedRows = 1u << 18,
+  kShortcutBandedRuns = 1u << 19,
 };
-inline constexpr uint32_t kAllPixelShortcuts = (1u << 19) - 1;
+inline constexpr uint32_t kAllPixelShortcuts = (1u << 20) - 1;
 
 // Each shortcut and its name, for tests and the bench.
 struct PixelShortcutName {
@@ -108,6 +113,7 @@ inline constexpr PixelShortcutName kPixelShortcutNames[] = {
     {kShortcutSteppedRuns, "SteppedRuns"},
     {kShortcutDrawnPremultiply, "DrawnPremultiply"},
     {kShortcutReachedRows, "ReachedRows"},
+    {kShortcutBandedRuns, "BandedRuns"},
 };
 
 // All on (the default) or all off.

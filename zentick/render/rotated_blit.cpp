@@ -321,20 +321,20 @@ RENDER_AVX2_INLINE __m256i MultiplyWeightLanesAvx2(__m256i a, __m256i b) {
   return DivideLanesAvx2<WeightProductReciprocal>(_mm256_add_epi32(_mm256_madd_epi16(a, b), _mm256_set1_epi32(kWeightHalf)));
 }
 
-// Samples j and j + 4 of a group interpolated: j's four channels in the low
-// 128-bit half, j + 4's in the high one.
-template <int kPair>
+// Samples kLow and kHigh of a group interpolated: kLow's four channels in the low
+// 128-bit half, kHigh's in the high one.
+template <int kLow, int kHigh>
 RENDER_AVX2_INLINE __m256i PairChannelsAvx2(const int32_t* start, __m256i leftWeights, __m256i rightWeights,
                                            const BYTE* pixels, ptrdiff_t rowBytes) {
-  const BYTE* low = pixels + static_cast<ptrdiff_t>(start[kPair]) * 4;
-  const BYTE* high = pixels + static_cast<ptrdiff_t>(start[kPair + 4]) * 4;
+  const BYTE* low = pixels + static_cast<ptrdiff_t>(start[kLow]) * 4;
+  const BYTE* high = pixels + static_cast<ptrdiff_t>(start[kHigh]) * 4;
   const __m128i lowPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + rowBytes)));
   const __m128i highPairs = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)),
                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high + rowBytes)));
   const __m256i pairs = _mm256_inserti128_si256(_mm256_castsi128_si256(lowPairs), highPairs, 1);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i lanes = _mm256_setr_epi32(kPair, kPair, kPair, kPair, kPair + 4, kPair + 4, kPair + 4, kPair + 4);
+  const __m256i lanes = _mm256_setr_epi32(kLow, kLow, kLow, kLow, kHigh, kHigh, kHigh, kHigh);
   const __m256i sums =
       _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi8(pairs, zero), _mm256_permutevar8x32_epi32(leftWeights, lanes)),
                        _mm256_madd_epi16(_mm256_unpackhi_epi8(pairs, zero), _mm256_permutevar8x32_epi32(rightWeights, lanes)));
@@ -393,13 +393,27 @@ RENDER_AVX2_INLINE void BlendGroupsAvx2(const PaddedHand& padded, BYTE* dest, in
                                                 _mm256_slli_epi32(MultiplyWeightLanesAvx2(restX, fy), 16));
     const __m256i rightWeights = _mm256_or_si256(MultiplyWeightLanesAvx2(fx, restY),
                                                  _mm256_slli_epi32(MultiplyWeightLanesAvx2(fx, fy), 16));
-    // Packed in pairs (0, 4), (1, 5), ... the eight pixels come out in order:
-    // samples 0 ... 3 in the low half, 4 ... 7 in the high one.
-    const __m256i first = _mm256_packs_epi32(PairChannelsAvx2<0>(start, leftWeights, rightWeights, pixels, rowBytes),
-                                             PairChannelsAvx2<1>(start, leftWeights, rightWeights, pixels, rowBytes));
-    const __m256i second = _mm256_packs_epi32(PairChannelsAvx2<2>(start, leftWeights, rightWeights, pixels, rowBytes),
-                                              PairChannelsAvx2<3>(start, leftWeights, rightWeights, pixels, rowBytes));
-    const __m256i mixed = _mm256_packus_epi16(first, second);
+    __m256i mixed;
+    if (left > 4) {
+      // Packed in pairs (0, 4), (1, 5), ... the eight pixels come out in order:
+      // samples 0 ... 3 in the low half, 4 ... 7 in the high one.
+      const __m256i first =
+          _mm256_packs_epi32(PairChannelsAvx2<0, 4>(start, leftWeights, rightWeights, pixels, rowBytes),
+                             PairChannelsAvx2<1, 5>(start, leftWeights, rightWeights, pixels, rowBytes));
+      const __m256i second =
+          _mm256_packs_epi32(PairChannelsAvx2<2, 6>(start, leftWeights, rightWeights, pixels, rowBytes),
+                             PairChannelsAvx2<3, 7>(start, leftWeights, rightWeights, pixels, rowBytes));
+      mixed = _mm256_packus_epi16(first, second);
+    } else {
+      // A last group of at most four samples interpolates only those, in pairs
+      // (0, 1) and (2, 3): packed, the halves hold samples 0, 2 and 1, 3, put in
+      // order by one permute; lanes 4 ... 7 come out 0.
+      const __m256i words =
+          _mm256_packs_epi32(PairChannelsAvx2<0, 1>(start, leftWeights, rightWeights, pixels, rowBytes),
+                             PairChannelsAvx2<2, 3>(start, leftWeights, rightWeights, pixels, rowBytes));
+      mixed = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, _mm256_setzero_si256()),
+                                          _mm256_setr_epi32(0, 4, 1, 5, 2, 2, 2, 2));
+    }
     if (left >= 8)
       BlendSourceOverEightAvx2(mixed, dest);
     else
@@ -414,6 +428,18 @@ RENDER_AVX2_INLINE void BlendGroupsAvx2(const PaddedHand& padded, BYTE* dest, in
 // copy's reach), those between drawn in groups.
 RENDER_AVX2 __attribute__((noinline)) void BlendRunAvx2(const PaddedHand& padded, BYTE* dest, int32_t count,
                                                         int32_t u, int32_t v, int32_t du, int32_t dv) {
+  // A run that begins and ends on samples that can be seen (most runs the bands
+  // cut) needs no search, nor its gathers: the samples between that cannot be
+  // seen interpolate to alpha 0 and leave their pixels alone.
+  auto seen = [&](int32_t k) {
+    const int32_t ix = CentreIndexOfPassedSample(ColumnOfRun(u, du, k));
+    const int32_t iy = CentreIndexOfPassedSample(ColumnOfRun(v, dv, k));
+    return padded.reach[static_cast<size_t>(iy + kHandPadding) * padded.stride + (ix + kHandPadding)] != 0;
+  };
+  if (seen(0) && seen(count - 1)) {
+    BlendGroupsAvx2(padded, dest, count, u, v, du, dv);
+    return;
+  }
   const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(columns, _mm256_set1_epi32(du)));
   const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(columns, _mm256_set1_epi32(dv)));
@@ -814,6 +840,89 @@ OpaqueBox OpaqueBoxOf(const DibSurface& image) {
   }
   if (box.right < 0) return OpaqueBox();
   return box;
+}
+
+OpaqueBands OpaqueBandsOf(const DibSurface& image) {
+  OpaqueBands bands;
+  const OpaqueBox box = OpaqueBoxOf(image);
+  if (box.empty()) return bands;
+  bands.count = 1;
+  bands.band[0] = box;
+  const INT rows = box.top - box.bottom + 1;
+  if (rows < 2 || rows > kMaxBandedRows) return bands;
+  // Row i of the box (memory row box.bottom + i): its first and last columns with
+  // alpha, last < first when it has none.
+  std::vector<INT> first(static_cast<size_t>(rows)), last(static_cast<size_t>(rows));
+  for (INT i = 0; i < rows; ++i) {
+    const BYTE* row = image.pixels + static_cast<ptrdiff_t>(box.bottom + i) * image.width * 4;
+    INT a = box.left, b = box.right;
+    while (a <= b && row[a * 4 + 3] == 0) ++a;
+    while (b >= a && row[b * 4 + 3] == 0) --b;
+    first[static_cast<size_t>(i)] = a;
+    last[static_cast<size_t>(i)] = b;
+  }
+  // least[k][j]: the least area of rows 0 ... j in k + 1 bands; from[k][j] where
+  // the last of them starts.
+  constexpr int64_t kNone = INT64_MAX;
+  std::vector<int64_t> least[kMaxOpaqueBands];
+  std::vector<INT> from[kMaxOpaqueBands];
+  for (int k = 0; k < kMaxOpaqueBands; ++k) {
+    least[k].assign(static_cast<size_t>(rows), kNone);
+    from[k].assign(static_cast<size_t>(rows), 0);
+  }
+  for (INT j = 0; j < rows; ++j) {
+    INT low = box.right + 1, high = box.left - 1;
+    for (INT i = j; i >= 0; --i) {
+      const size_t at = static_cast<size_t>(i);
+      if (last[at] >= first[at]) {
+        low = std::min(low, first[at]);
+        high = std::max(high, last[at]);
+      }
+      const int64_t columns = high >= low ? high - low + 1 : 0;
+      const int64_t area = static_cast<int64_t>(j - i + 1) * (columns + 2);
+      if (i == 0) {
+        least[0][static_cast<size_t>(j)] = area;
+        continue;
+      }
+      for (int k = 1; k < kMaxOpaqueBands; ++k) {
+        const int64_t before = least[k - 1][at - 1];
+        if (before != kNone && before + area < least[k][static_cast<size_t>(j)]) {
+          least[k][static_cast<size_t>(j)] = before + area;
+          from[k][static_cast<size_t>(j)] = i;
+        }
+      }
+    }
+  }
+  // Fewer bands unless more make the area smaller.
+  int best = 0;
+  for (int k = 1; k < kMaxOpaqueBands; ++k)
+    if (least[k][static_cast<size_t>(rows - 1)] < least[best][static_cast<size_t>(rows - 1)]) best = k;
+  OpaqueBox found[kMaxOpaqueBands];
+  int count = 0;
+  for (INT j = rows - 1, k = best; k >= 0; --k) {
+    const INT start = k == 0 ? 0 : from[k][static_cast<size_t>(j)];
+    OpaqueBox band;
+    band.left = box.right + 1;
+    band.right = box.left - 1;
+    band.bottom = rows;
+    band.top = -1;
+    for (INT i = start; i <= j; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      if (last[at] < first[at]) continue;
+      band.left = std::min(band.left, first[at]);
+      band.right = std::max(band.right, last[at]);
+      band.bottom = std::min(band.bottom, i);
+      band.top = std::max(band.top, i);
+    }
+    j = start - 1;
+    if (band.top < 0) continue;  // rows without alpha draw nothing
+    band.bottom += box.bottom;
+    band.top += box.bottom;
+    found[count++] = band;
+  }
+  bands.count = count;
+  for (int k = 0; k < count; ++k) bands.band[k] = found[count - 1 - k];  // lowest rows first
+  return bands;
 }
 
 SampleBounds TrimmedBounds(const DibSurface& src, const OpaqueBox& box) {

@@ -54,6 +54,22 @@ OpaqueBox OpaqueBoxOf(const DibSurface& image);
 // empty box gives bounds that nothing passes.
 SampleBounds TrimmedBounds(const DibSurface& src, const OpaqueBox& box);
 
+// The image's rows with alpha split into at most kMaxOpaqueBands bands of
+// consecutive memory rows, each with the columns that hold alpha in any of its
+// rows: every pixel with alpha lies in some band's box. A thin hand with a wider
+// ring or counterweight gets a narrow box for its shaft and a wide one for the
+// ring alone, where its whole box would be wide everywhere. The split is the one
+// of least area (rows x (columns + 2)), with fewer bands where more would not
+// make it smaller; one band, the opaque box, when its rows with alpha span more
+// than kMaxBandedRows (the search takes rows squared); none when it is transparent.
+inline constexpr int kMaxOpaqueBands = 3;
+inline constexpr INT kMaxBandedRows = 1024;
+struct OpaqueBands {
+  int count = 0;
+  OpaqueBox band[kMaxOpaqueBands];
+};
+OpaqueBands OpaqueBandsOf(const DibSurface& image);
+
 // A hand image with a transparent border of kHandPadding pixels on every side, so
 // that the four neighbours of any sample that passes the bounds test are read
 // from its rows without tests: such samples have -2 <= ix and ix + 1 <= width, and

@@ -163,6 +163,7 @@ class SteppedAxis {
 // the plain sums the axes step.
 class RowRunStepper {
  public:
+  RowRunStepper() = default;
   RowRunStepper(const RotatedBlitSteps& steps, const SampleBounds& bounds, int32_t width, int32_t firstRow)
       : lastColumn_(static_cast<int64_t>(width) - 1),
         u_(static_cast<int64_t>(steps.u0) - static_cast<int64_t>(firstRow) * steps.dv, steps.du, -int64_t{steps.dv},
@@ -170,6 +171,10 @@ class RowRunStepper {
         v_(static_cast<int64_t>(steps.v0) + static_cast<int64_t>(firstRow) * steps.du, steps.dv, steps.du,
            bounds.vLow, bounds.vLimit) {}
   // This row's run (first > last when it is empty, as {1, 0}), then on to the next row.
+  // Inline in the composer's loops, which call it for every row of every hand.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
   ColumnRun Next() {
     int64_t first = 0, last = lastColumn_;
     u_.Narrow(&first, &last);
@@ -181,8 +186,16 @@ class RowRunStepper {
   }
 
  private:
-  int64_t lastColumn_;
+  int64_t lastColumn_ = -1;
   SteppedAxis u_, v_;
 };
+
+// The hull of a row's runs through several bounds: from the first column of any
+// of them to the last (first > last, as {1, 0}, when all are empty).
+inline ColumnRun HullOf(ColumnRun hull, ColumnRun run) {
+  if (run.first > run.last) return hull;
+  if (hull.first > hull.last) return run;
+  return ColumnRun{std::min(hull.first, run.first), std::max(hull.last, run.last)};
+}
 
 }  // namespace render
