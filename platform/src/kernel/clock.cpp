@@ -8,15 +8,13 @@
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <list>
 #include <thread>
-#include <vector>
-
-#include "kernel/parker.h"
 
 namespace {
 
@@ -108,15 +106,12 @@ class DeviceClock {
   }
 
   void Advance(DWORD milliseconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (mode_ != CeClockMode::Manual) return;
-    advanced_ += milliseconds;
-    // Only the sleepers whose end has come: the others would only look and sleep on.
-    Wakes wakes;
-    for (const Sleeper* sleeper : sleepers_)
-      if (sleeper->manual && sleeper->generation == generation_ && sleeper->target <= advanced_)
-        wakes.Add(sleeper->parker);
-    wakes.GiveUnlocked(lock);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (mode_ != CeClockMode::Manual) return;
+      advanced_ += milliseconds;
+    }
+    changed_.notify_all();
   }
 
   DWORD TickCount() {
@@ -158,19 +153,12 @@ class DeviceClock {
 
   bool WaitForSleepers(unsigned count, DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (BlockedSleepers() >= count) return true;
-    std::optional<Monotonic::time_point> deadline;
-    if (timeoutMs != INFINITE) deadline = Monotonic::now() + Millis(timeoutMs);
-    SleeperWait self{count, ce::Parker::Current()};
-    sleeperWaits_.push_back(&self);
-    bool enough = false;
-    for (;;) {
-      enough = BlockedSleepers() >= count;
-      if (enough || (deadline && Monotonic::now() >= *deadline)) break;
-      Block(lock, *self.parker, deadline);
+    auto enough = [&] { return BlockedSleepers() >= count; };
+    if (timeoutMs == INFINITE) {
+      changed_.wait(lock, enough);
+      return true;
     }
-    std::erase(sleeperWaits_, &self);
-    return enough;
+    return changed_.wait_for(lock, Millis(timeoutMs), enough);
   }
 
   std::vector<DWORD> SleepLog() {
@@ -186,91 +174,48 @@ class DeviceClock {
  private:
   template <typename Setup>
   void Switch(Setup setup, CeClockMode mode) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    setup();
-    mode_ = mode;
-    ++generation_;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      setup();
+      mode_ = mode;
+      ++generation_;
+    }
     // Sleepers look again at what is left of their sleep under the new mode.
-    Wakes wakes;
-    for (const Sleeper* sleeper : sleepers_) wakes.Add(sleeper->parker);
-    wakes.GiveUnlocked(lock);
+    changed_.notify_all();
   }
 
-  // A thread inside Sleep, as the mode it went to sleep under sees it. Lives on
-  // the sleeping thread's stack while it is listed.
+  // A thread inside Sleep, as the mode it went to sleep under sees it.
   struct Sleeper {
     uint64_t generation;
     bool manual;
     uint64_t target;  // manual: the advanced_ that ends the sleep
-    std::shared_ptr<ce::Parker> parker;
-  };
-
-  // A thread in WaitForSleepers, waiting for `count` blocked sleepers.
-  struct SleeperWait {
-    unsigned count;
-    std::shared_ptr<ce::Parker> parker;
   };
 
   // Threads blocked in Sleep under the current mode whose time has not come. A
   // sleeper of an earlier mode counts again once it has gone back to sleep.
   unsigned BlockedSleepers() const {
     unsigned count = 0;
-    for (const Sleeper* sleeper : sleepers_)
-      count += sleeper->generation == generation_ && (!sleeper->manual || sleeper->target > advanced_);
+    for (const Sleeper& sleeper : sleepers_)
+      count += sleeper.generation == generation_ && (!sleeper.manual || sleeper.target > advanced_);
     return count;
   }
 
-  // The parkers a call is to wake. They are woken with the lock let go: a thread
-  // woken while the lock is held, running at once on the same core, would only
-  // block on the lock and cost a second hand-off. Nothing is missed meanwhile: the
-  // woken look again under the lock, and a parker keeps a wake given before its
-  // thread blocks. Shared: the woken may move on before the wake.
-  class Wakes {
-   public:
-    void Add(const std::shared_ptr<ce::Parker>& parker) { parkers_.push_back(parker); }
-    bool Empty() const { return parkers_.empty(); }
-    // Lets the lock go (when there is anyone to wake) and wakes them.
-    void GiveUnlocked(std::unique_lock<std::mutex>& lock) {
-      if (parkers_.empty()) return;
-      lock.unlock();
-      for (const auto& parker : parkers_) parker->Unpark();
-      parkers_.clear();
-    }
-
-   private:
-    std::vector<std::shared_ptr<ce::Parker>> parkers_;
-  };
-
-  // Lets the lock go, blocks until woken (or the deadline), and takes the lock again.
-  static void Block(std::unique_lock<std::mutex>& lock, ce::Parker& parker,
-                    std::optional<Monotonic::time_point> deadline = std::nullopt) {
+  // Wakes whoever waits for sleepers, with the lock let go: a thread woken while
+  // the lock is held would only block on it again, a second hand-off for nothing.
+  // The sleeper then waits by its predicate, so nothing that happens meanwhile is
+  // missed.
+  void AnnounceSleeper(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
-    parker.Park(deadline);
+    changed_.notify_all();
     lock.lock();
   }
-
-  // Lists a sleeper and wakes whoever waits for as many sleepers as there now are.
-  void EnterSleep(std::unique_lock<std::mutex>& lock, const Sleeper* sleeper) {
-    sleepers_.push_back(sleeper);
-    if (sleeperWaits_.empty()) return;
-    unsigned blocked = BlockedSleepers();
-    Wakes wakes;
-    for (const SleeperWait* wait : sleeperWaits_)
-      if (blocked >= wait->count) wakes.Add(wait->parker);
-    if (wakes.Empty()) return;
-    wakes.GiveUnlocked(lock);
-    lock.lock();
-  }
-
-  void LeaveSleep(const Sleeper* sleeper) { std::erase(sleepers_, sleeper); }
 
   uint64_t SleepManual(std::unique_lock<std::mutex>& lock, uint64_t remaining, bool forever);
   uint64_t SleepReal(std::unique_lock<std::mutex>& lock, uint64_t remaining, bool forever);
 
-  // Guards everything below. Waiting threads block on their own parkers, each
-  // woken only when what it waits for may have come: a sleeper when its end has
-  // come or the mode changed, a WaitForSleepers when a sleeper arrived.
   std::mutex mutex_;
+  // Signalled when the manual clock moves, the mode changes or a sleeper arrives.
+  std::condition_variable changed_;
   CeClockMode mode_ = CeClockMode::Real;
   uint64_t generation_ = 0;  // counts mode changes
   DeviceTime fixed_{};
@@ -279,8 +224,7 @@ class DeviceClock {
   DWORD tickOrigin_ = 0;
   uint64_t advanced_ = 0;     // all that CeClockAdvance ever moved; never goes back
   uint64_t manualBase_ = 0;   // advanced_ when the manual clock was set
-  std::vector<const Sleeper*> sleepers_;
-  std::vector<const SleeperWait*> sleeperWaits_;
+  std::list<Sleeper> sleepers_;
   std::vector<DWORD> sleepLog_;
   std::shared_ptr<const std::function<void()>> hook_;
 };
@@ -293,10 +237,10 @@ uint64_t DeviceClock::SleepManual(std::unique_lock<std::mutex>& lock, uint64_t r
   uint64_t from = advanced_;
   uint64_t target = forever ? kNever : from + remaining;
   uint64_t generation = generation_;
-  Sleeper self{generation, true, target, ce::Parker::Current()};
-  EnterSleep(lock, &self);
-  while (advanced_ < target && generation_ == generation) Block(lock, *self.parker);
-  LeaveSleep(&self);
+  auto entry = sleepers_.insert(sleepers_.end(), Sleeper{generation, true, target});
+  AnnounceSleeper(lock);
+  changed_.wait(lock, [&] { return advanced_ >= target || generation_ != generation; });
+  sleepers_.erase(entry);
   if (advanced_ >= target) return 0;
   return forever ? remaining : remaining - (advanced_ - from);
 }
@@ -306,17 +250,16 @@ uint64_t DeviceClock::SleepManual(std::unique_lock<std::mutex>& lock, uint64_t r
 uint64_t DeviceClock::SleepReal(std::unique_lock<std::mutex>& lock, uint64_t remaining, bool forever) {
   uint64_t generation = generation_;
   auto switched = [&] { return generation_ != generation; };
-  Sleeper self{generation, false, 0, ce::Parker::Current()};
-  EnterSleep(lock, &self);
+  auto entry = sleepers_.insert(sleepers_.end(), Sleeper{generation, false, 0});
+  AnnounceSleeper(lock);
   if (forever) {
-    while (!switched()) Block(lock, *self.parker);
-    LeaveSleep(&self);
+    changed_.wait(lock, switched);
+    sleepers_.erase(entry);
     return remaining;
   }
   auto deadline = Monotonic::now() + Millis(remaining);
-  while (!switched() && Monotonic::now() < deadline) Block(lock, *self.parker, deadline);
-  bool modeChanged = switched();
-  LeaveSleep(&self);
+  bool modeChanged = changed_.wait_until(lock, deadline, switched);
+  sleepers_.erase(entry);
   auto now = Monotonic::now();
   if (!modeChanged || now >= deadline) return 0;
   return static_cast<uint64_t>(chr::ceil<Millis>(deadline - now).count());
