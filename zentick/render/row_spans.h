@@ -163,7 +163,6 @@ class SteppedAxis {
 // the plain sums the axes step.
 class RowRunStepper {
  public:
-  RowRunStepper() = default;
   RowRunStepper(const RotatedBlitSteps& steps, const SampleBounds& bounds, int32_t width, int32_t firstRow)
       : lastColumn_(static_cast<int64_t>(width) - 1),
         u_(static_cast<int64_t>(steps.u0) - static_cast<int64_t>(firstRow) * steps.dv, steps.du, -int64_t{steps.dv},
@@ -186,7 +185,7 @@ class RowRunStepper {
   }
 
  private:
-  int64_t lastColumn_ = -1;
+  int64_t lastColumn_;
   SteppedAxis u_, v_;
 };
 
